@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace velmor::catalog {
+
+// The catalog search service on cpp-httplib, serving a catalog JSON file:
+//   GET /api/vm/search?q=&sort=&category=   -> {"results":[...]}
+//   GET /api/vm-support/update.json          -> the manifest file, application/json
+// Runs on its own threads; start() returns once the socket listens.
+class CatalogServer {
+public:
+    struct Options {
+        std::string catalogPath;    // JSON file: {"results":[...]} or a bare array of records
+        std::string manifestPath;   // update manifest; empty: 404 for update.json
+        std::string host = "127.0.0.1";
+        int port = 0;               // 0: a free port
+    };
+
+    explicit CatalogServer(Options options);
+    ~CatalogServer();
+    CatalogServer(const CatalogServer&) = delete;
+    CatalogServer& operator=(const CatalogServer&) = delete;
+
+    // Loads the catalog and starts listening. Throws std::runtime_error with the reason.
+    void start();
+    void stop();
+    int port() const;
+    std::string baseUrl() const;    // "http://127.0.0.1:PORT"
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace velmor::catalog

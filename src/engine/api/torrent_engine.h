@@ -1,0 +1,102 @@
+#pragma once
+
+#include <stdexcept>
+
+#include <QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+namespace velmor {
+
+// An engine call that failed; what() carries the engine's (libtorrent's) message.
+class EngineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TorrentState { Metadata, Checking, Downloading, Seeding, Error };
+enum class StreamState { Idle, Buffering, Ready, Seeking, Error };
+
+QString torrentStateName(TorrentState state);
+// "idle", "buffering", "ready", "seeking", "error"
+QString streamStateName(StreamState state);
+
+struct TorrentSnapshot {
+    int id = -1;
+    TorrentState state = TorrentState::Metadata;
+    QString errorText;
+    bool hasMetadata = false;
+    double progress = 0.0;       // 0..1
+    qint64 downloadRate = 0;     // bytes per second
+    int peers = 0;
+    int seeds = 0;
+
+    bool operator==(const TorrentSnapshot&) const = default;
+};
+
+struct StreamSnapshot {
+    int id = -1;
+    QString url;                 // http://127.0.0.1:PORT/TOKEN/NAME, honours Range
+    StreamState state = StreamState::Idle;
+    int bufferedPieces = 0;
+    int neededPieces = 0;
+    double bufferFraction = 0.0; // buffered / needed, clamped to 0..1; 0 when needed is 0
+    qint64 readHead = 0;         // byte offset of the latest read
+    int activePeers = 0;
+    qint64 downloadRate = 0;     // bytes per second
+
+    bool operator==(const StreamSnapshot&) const = default;
+};
+
+struct TorrentFileEntry {
+    int index = -1;              // the engine's file index
+    QString name;
+    qint64 size = 0;
+    bool streamable = false;
+
+    bool operator==(const TorrentFileEntry&) const = default;
+};
+
+// Settings of the engine; every field has a working default.
+struct EngineConfig {
+    QString dataDir;             // empty: a folder under the system's temporary directory
+    int listenPort = 0;          // 0: any free port
+    bool loopbackOnly = false;   // listen and connect on 127.0.0.1 only (tests, benchmarks)
+    bool enableDht = true;
+    bool enableLsd = true;
+    bool enableUpnp = true;
+};
+
+// The built-in BitTorrent engine: one session, torrents by integer id, local HTTP streams.
+// Called on the UI thread; both feeds are delivered there, each event holding the whole map.
+class TorrentEngine : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~TorrentEngine() override = default;
+
+    // Opens the session. Throws EngineError.
+    virtual QCoro::Task<> start() = 0;
+    virtual void configure(const EngineConfig& config) = 0;
+    // Magnet link in, torrent id (0, 1, ...) out. Throws EngineError with libtorrent's message.
+    virtual int addLink(const QString& magnet) = 0;
+    // The torrent's files in its own order; empty before the metadata is known.
+    virtual QList<TorrentFileEntry> listFiles(int torrentId) const = 0;
+    // Starts serving one file; fileIndex -1 lets the engine pick. Throws EngineError.
+    virtual StreamSnapshot streamFile(int torrentId, int fileIndex, qint64 preloadBytes) = 0;
+    virtual void endStream(int streamId) = 0;
+    // Removes the torrent from the session; its data stays on disk.
+    virtual void dropTorrent(int torrentId) = 0;
+
+signals:
+    void torrentFeed(const QMap<int, velmor::TorrentSnapshot>& torrents);
+    void streamFeed(const QMap<int, velmor::StreamSnapshot>& streams);
+};
+
+// The engine module exports this factory under C linkage.
+using CreateEngineFn = TorrentEngine* (*)();
+inline constexpr const char* createEngineSymbol = "velmor_create_engine";
+
+} // namespace velmor

@@ -1,0 +1,9 @@
+import QtQuick
+import QtQuick.Controls
+
+ApplicationWindow {
+    id: window
+    title: "VELMOR"
+    visible: true
+    color: "#1A2233"
+}
