@@ -1,16 +1,30 @@
+#include <QCoroTask>
+#include <QFont>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include "host/host_options.h"
+#include "host/velmor_app.h"
+#include "ui/qml_types.h"
 
 Q_IMPORT_QML_PLUGIN(VelmorPlugin)
 
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Velmor/Main.qml")));
-    if (engine.rootObjects().isEmpty())
-        return 1;
+    QGuiApplication::setApplicationName(QStringLiteral("velmor"));
+    QGuiApplication::setOrganizationName(QStringLiteral("velmor"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("VELMOR"));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // "Inter" when installed; Qt falls back to the default font otherwise.
+    QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
+    velmor::registerQmlTypes();
+
+    velmor::VelmorApp velmorApp(velmor::parseHostOptions(app.arguments().mid(1)));
+    [](velmor::VelmorApp& a) -> QCoro::Task<> {
+        if (!co_await a.start())
+            QCoreApplication::exit(1);
+    }(velmorApp);
     return app.exec();
 }

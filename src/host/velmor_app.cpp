@@ -1,0 +1,126 @@
+#include "host/velmor_app.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include "catalog/catalog_server.h"
+#include "engine/api/torrent_engine.h"
+#include "platform/debug_log.h"
+#include "platform/preference_store.h"
+#include "services/search_api.h"
+#include "ui/engine_init.h"
+#include "ui/home_screen_state.h"
+
+namespace velmor {
+namespace {
+
+// The bundled catalog ships beside the executable (the build copies it there).
+QString bundledDataPath(const QString& name)
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/") + name);
+}
+
+} // namespace
+
+VelmorApp::VelmorApp(HostOptions options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_store(std::make_unique<PreferenceStore>())
+{
+}
+
+VelmorApp::~VelmorApp()
+{
+    // The window goes first: its views still point at the state below.
+    m_qml.reset();
+    m_home.reset();
+    m_engine.reset();
+    if (m_catalog)
+        m_catalog->stop();
+}
+
+QUrl VelmorApp::configuredServiceUrl(const HostOptions& options, const PreferenceStore& store)
+{
+    if (!options.serviceUrl.isEmpty())
+        return QUrl(options.serviceUrl);
+    const QString fromEnv = qEnvironmentVariable("VELMOR_SERVICE_URL");
+    if (!fromEnv.isEmpty())
+        return QUrl(fromEnv);
+    try {
+        if (auto stored = store.readString(prefs::serviceUrl); stored && !stored->isEmpty())
+            return QUrl(*stored);
+    } catch (const PreferenceTypeError&) {
+        // A malformed stored address counts as none.
+    }
+    return {};
+}
+
+QUrl VelmorApp::startEmbeddedCatalog()
+{
+    catalog::CatalogServer::Options options;
+    options.catalogPath = bundledDataPath(QStringLiteral("catalog.json")).toStdString();
+    options.manifestPath = bundledDataPath(QStringLiteral("update.json")).toStdString();
+    m_catalog = std::make_unique<catalog::CatalogServer>(options);
+    try {
+        m_catalog->start();
+    } catch (const std::exception& e) {
+        // The home screen then shows its load error with a retry button.
+        debugLog(QStringLiteral("embedded catalog failed: ") + QString::fromUtf8(e.what()));
+        m_catalog.reset();
+        return {};
+    }
+    return QUrl(QString::fromStdString(m_catalog->baseUrl()));
+}
+
+QCoro::Task<bool> VelmorApp::start()
+{
+    QUrl service = configuredServiceUrl(m_options, *m_store);
+    if (service.isEmpty())
+        service = startEmbeddedCatalog();
+    SearchApi::setBaseUrl(service);
+
+    m_engine = co_await initEngine();
+
+    m_home = std::make_unique<HomeScreenState>(*m_store);
+    m_qml = std::make_unique<QQmlApplicationEngine>();
+    m_qml->addImportPath(QStringLiteral("qrc:/"));
+    m_qml->setInitialProperties({
+        {QStringLiteral("width"), m_options.width},
+        {QStringLiteral("height"), m_options.height},
+        {QStringLiteral("home"), QVariant::fromValue(static_cast<QObject*>(m_home.get()))},
+    });
+    m_qml->load(QUrl(QStringLiteral("qrc:/Velmor/Main.qml")));
+    if (m_qml->rootObjects().isEmpty())
+        co_return false;
+
+    m_home->initState();
+    if (!m_options.screenshotPath.isEmpty())
+        takeScreenshotWhenLoaded();
+    co_return true;
+}
+
+void VelmorApp::takeScreenshotWhenLoaded()
+{
+    auto capture = [this] {
+        // A short pause lets the first frame with the records settle (text, layout).
+        QTimer::singleShot(400, this, [this] {
+            auto* window = qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst());
+            const QImage image = window ? window->grabWindow() : QImage();
+            const bool saved = !image.isNull() && image.save(m_options.screenshotPath);
+            if (!saved)
+                debugLog(QStringLiteral("screenshot failed: ") + m_options.screenshotPath);
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    };
+    if (m_home->hasFinishedLoad())
+        capture();
+    else
+        connect(m_home.get(), &HomeScreenState::loadFinished, this, capture, Qt::SingleShotConnection);
+}
+
+} // namespace velmor

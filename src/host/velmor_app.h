@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include <QCoroTask>
+#include <QObject>
+#include <QUrl>
+
+#include "host/host_options.h"
+
+class QQmlApplicationEngine;
+
+namespace velmor {
+
+class HomeScreenState;
+class PreferenceStore;
+class TorrentEngine;
+namespace catalog { class CatalogServer; }
+
+// The running application: preference store, catalog service address (starting the embedded
+// service when none is configured), torrent engine, home screen state and the window.
+class VelmorApp : public QObject {
+    Q_OBJECT
+public:
+    explicit VelmorApp(HostOptions options, QObject* parent = nullptr);
+    ~VelmorApp() override;
+
+    // Starts everything in order; the window appears after the engine start has ended.
+    // Returns false when the window could not be created.
+    QCoro::Task<bool> start();
+
+    HomeScreenState* home() const { return m_home.get(); }
+    TorrentEngine* engine() const { return m_engine.get(); }
+    QQmlApplicationEngine* qmlEngine() const { return m_qml.get(); }
+
+    // --service=, else $VELMOR_SERVICE_URL, else the stored address; empty: none configured.
+    static QUrl configuredServiceUrl(const HostOptions& options, const PreferenceStore& store);
+
+private:
+    QUrl startEmbeddedCatalog();
+    void takeScreenshotWhenLoaded();
+
+    HostOptions m_options;
+    std::unique_ptr<PreferenceStore> m_store;
+    std::unique_ptr<catalog::CatalogServer> m_catalog;
+    std::unique_ptr<TorrentEngine> m_engine;
+    std::unique_ptr<HomeScreenState> m_home;
+    std::unique_ptr<QQmlApplicationEngine> m_qml;
+};
+
+} // namespace velmor

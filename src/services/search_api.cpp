@@ -1,0 +1,139 @@
+#include "services/search_api.h"
+
+#include <memory>
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QCoroNetworkReply>
+
+#include "platform/debug_log.h"
+
+namespace velmor {
+namespace {
+
+QUrl g_baseUrl;
+std::chrono::milliseconds g_timeout{60'000};
+QPointer<QNetworkAccessManager> g_manager;
+
+QNetworkAccessManager& manager()
+{
+    if (!g_manager)
+        g_manager = new QNetworkAccessManager(qApp);
+    return *g_manager;
+}
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+void SearchApi::setBaseUrl(const QUrl& url) { g_baseUrl = url; }
+QUrl SearchApi::baseUrl() { return g_baseUrl; }
+void SearchApi::setTimeout(std::chrono::milliseconds timeout) { g_timeout = timeout; }
+void SearchApi::setNetworkAccessManager(QNetworkAccessManager* m) { g_manager = m; }
+
+QUrl SearchApi::requestUrl(const QString& query, const QString& sort, const QString& category)
+{
+    QUrlQuery params;
+    params.addQueryItem(QStringLiteral("q"), query.trimmed());
+    params.addQueryItem(QStringLiteral("sort"), sort);
+    if (!category.isEmpty())
+        params.addQueryItem(QStringLiteral("category"), category);
+
+    QUrl url = g_baseUrl;
+    QString path = url.path();
+    if (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    url.setPath(path + QStringLiteral("/api/vm/search"));
+    // Percent-encode everything outside the unreserved set (UTF-8), '+' and '&' included.
+    QString encoded;
+    for (const auto& [key, value] : params.queryItems(QUrl::FullyDecoded)) {
+        if (!encoded.isEmpty())
+            encoded += QLatin1Char('&');
+        encoded += key + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    }
+    url.setQuery(encoded, QUrl::StrictMode);
+    return url;
+}
+
+std::vector<Torrent> SearchApi::parseResults(const QByteArray& body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    decoder.decode(body);
+    if (decoder.hasError())
+        throw SearchError("the answer is not valid UTF-8");
+
+    nlohmann::json root;
+    try {
+        root = nlohmann::json::parse(body.constData(), body.constData() + body.size());
+    } catch (const nlohmann::json::parse_error& e) {
+        throw SearchError(std::string("the answer is not valid JSON: ") + e.what());
+    }
+    if (!root.is_object())
+        throw SearchError("the answer is not a JSON object");
+
+    std::vector<Torrent> records;
+    auto results = root.find("results");
+    if (results == root.end() || results->is_null())
+        return records;
+    if (!results->is_array())
+        throw SearchError(std::string("type error: 'results' must be an array, got ")
+                          + results->type_name());
+    for (const auto& element : *results) {
+        if (element.is_object())
+            records.push_back(Torrent::fromJson(element));
+    }
+    return records;
+}
+
+QCoro::Task<std::vector<Torrent>> SearchApi::search(QString query, QString sort, QString category)
+{
+    const QUrl url = requestUrl(query, sort, category);
+    debugLog(QStringLiteral("[vm-search] GET q=") + quoted(query.trimmed()) + QStringLiteral(" cat=")
+             + quoted(category) + QStringLiteral(" -> ") + url.toString(QUrl::FullyEncoded));
+
+    QNetworkRequest request(url);
+    std::unique_ptr<QNetworkReply> reply(manager().get(request));
+
+    // One limit for the whole exchange, not per inactivity interval.
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
+        timedOut = true;
+        r->abort();
+    });
+    limit.start(g_timeout);
+
+    co_await qCoro(reply.get()).waitForFinished();
+    limit.stop();
+
+    if (timedOut) {
+        throw SearchError(QStringLiteral("time-out: no answer within %1 s")
+                              .arg(g_timeout.count() / 1000.0)
+                              .toStdString());
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0)
+        throw SearchError(reply->errorString().toStdString());
+    if (status != 200) {
+        debugLog(QStringLiteral("[vm-search] ОШИБКА HTTP ") + QString::number(status)
+                 + QStringLiteral(" для ") + quoted(query));
+        throw SearchError("API " + std::to_string(status));
+    }
+    if (reply->error() != QNetworkReply::NoError)
+        throw SearchError(reply->errorString().toStdString());
+
+    std::vector<Torrent> records = parseResults(reply->readAll());
+    debugLog(QStringLiteral("[vm-search] ") + quoted(query) + QStringLiteral(" -> HTTP 200, ")
+             + QString::number(records.size()) + QStringLiteral(" результатов"));
+    co_return records;
+}
+
+} // namespace velmor

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include "core/torrent.h"
+
+class QNetworkAccessManager;
+
+namespace velmor {
+
+// A failed search: network error, time-out, HTTP status ("API 404"), malformed answer.
+class SearchError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Client of the catalog search service: GET {base}/api/vm/search?q=&sort=[&category=].
+// Stateless; the base address, time limit and network manager are process-wide settings.
+class SearchApi {
+public:
+    static QCoro::Task<std::vector<Torrent>> search(QString query, QString sort,
+                                                    QString category = {});
+
+    // The full request address for the arguments (query trimmed, category only when set).
+    static QUrl requestUrl(const QString& query, const QString& sort, const QString& category);
+    // Parses a 200 answer's body. Throws SearchError or RecordTypeError.
+    static std::vector<Torrent> parseResults(const QByteArray& body);
+
+    static void setBaseUrl(const QUrl& url);
+    static QUrl baseUrl();
+    static void setTimeout(std::chrono::milliseconds timeout);   // default 60 s
+    static void setNetworkAccessManager(QNetworkAccessManager* manager);
+};
+
+} // namespace velmor
