@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+#include <QTcpServer>
+
+#include "services/search_api.h"
+#include "support/http_test_server.h"
+#include "support/log_capture.h"
+
+using velmor::SearchApi;
+using velmor::test::HttpTestServer;
+using velmor::test::LogCapture;
+
+namespace {
+
+class SearchApiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SearchApi::setBaseUrl(QUrl(QString::fromStdString(server.baseUrl())));
+        SearchApi::setTimeout(std::chrono::seconds(60));
+    }
+
+    // The error message of a failing search, or "" when it succeeded.
+    std::string failureOf(const QString& query, const QString& sort, const QString& category = {})
+    {
+        try {
+            QCoro::waitFor(SearchApi::search(query, sort, category));
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+
+    HttpTestServer server;
+};
+
+TEST_F(SearchApiTest, TrimsTheQueryAndSendsNoCategoryWhenEmpty)
+{
+    server.respondWith(200, R"({"results":[{"title":"A"}]})");
+    LogCapture log;
+    const auto records = QCoro::waitFor(SearchApi::search(QStringLiteral("  матрица "), QStringLiteral("seeds")));
+
+    ASSERT_EQ(records.size(), 1u);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/api/vm/search");
+    EXPECT_EQ(requests[0].target,
+              "/api/vm/search?q=%D0%BC%D0%B0%D1%82%D1%80%D0%B8%D1%86%D0%B0&sort=seeds");
+    EXPECT_EQ(requests[0].params.count("category"), 0u);
+
+    const QString base = QString::fromStdString(server.baseUrl());
+    EXPECT_EQ(log.lines(), (QStringList{
+        QStringLiteral("[vm-search] GET q=\"матрица\" cat=\"\" -> ") + base
+            + QStringLiteral("/api/vm/search?q=%D0%BC%D0%B0%D1%82%D1%80%D0%B8%D1%86%D0%B0&sort=seeds"),
+        QStringLiteral("[vm-search] \"  матрица \" -> HTTP 200, 1 результатов"),
+    }));
+}
+
+TEST_F(SearchApiTest, SendsEmptyQuerySortAndEncodedCategory)
+{
+    server.respondWith(200, "{}");
+    QCoro::waitFor(SearchApi::search(QString(), QStringLiteral("date"), QStringLiteral("Игры")));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/api/vm/search?q=&sort=date&category=%D0%98%D0%B3%D1%80%D1%8B");
+    EXPECT_EQ(requests[0].params.find("category")->second, "Игры");
+    EXPECT_EQ(requests[0].params.find("q")->second, "");
+}
+
+TEST_F(SearchApiTest, ReservedCharactersInTheQueryStayInside)
+{
+    server.respondWith(200, "{}");
+    QCoro::waitFor(SearchApi::search(QStringLiteral("a&sort=x+y #1"), QStringLiteral("seeds")));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].params.find("q")->second, "a&sort=x+y #1");
+    EXPECT_EQ(requests[0].params.count("sort"), 1u);
+}
+
+TEST_F(SearchApiTest, AnswersThatAreRecords)
+{
+    struct Case {
+        const char* body;
+        std::size_t records;
+    };
+    const Case cases[] = {
+        {"{}", 0},
+        {R"({"results":null,"other":1})", 0},
+        {R"({"results":[{"title":"A"}, 5, {"title":"B"}, "x"]})", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        server.respondWith(200, c.body);
+        EXPECT_EQ(QCoro::waitFor(SearchApi::search(QStringLiteral("x"), QStringLiteral("seeds"))).size(),
+                  c.records);
+    }
+}
+
+TEST_F(SearchApiTest, MalformedAnswersFailTheWholeCall)
+{
+    struct Case {
+        std::string body;
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        {"{\"results\":[{\"title\":\"\xC3\x28\"}]}", "UTF-8"},
+        {"{\"results\":[", "JSON"},
+        {"[1,2]", "not a JSON object"},
+        {R"({"results":{"title":"A"}})", "'results' must be an array"},
+        {R"({"results":[{"title":"A"},{"seeders":"12"}]})", "'seeders'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        server.respondWith(200, c.body);
+        EXPECT_NE(failureOf(QStringLiteral("x"), QStringLiteral("seeds")).find(c.messagePart),
+                  std::string::npos);
+    }
+}
+
+TEST_F(SearchApiTest, StatusOtherThan200FailsWithApiCode)
+{
+    server.respondWith(404, "not here", "text/plain");
+    LogCapture log;
+    EXPECT_EQ(failureOf(QStringLiteral(" x "), QStringLiteral("seeds")), "API 404");
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("[vm-search] ОШИБКА")),
+              QStringList{QStringLiteral("[vm-search] ОШИБКА HTTP 404 для \" x \"")});
+}
+
+TEST_F(SearchApiTest, SilentServerTimesOutAtTheLimit)
+{
+    server.respond([this](const HttpTestServer::Request&, httplib::Response& res) {
+        server.holdUntilReleased();
+        res.set_content("{}", "application/json");
+    });
+    SearchApi::setTimeout(std::chrono::milliseconds(300));
+    EXPECT_NE(failureOf(QStringLiteral("x"), QStringLiteral("seeds")).find("time-out"), std::string::npos);
+    server.release();
+}
+
+TEST(SearchApiNetwork, ConnectionRefusedIsReported)
+{
+    // A port that was free a moment ago: nothing listens there now.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    SearchApi::setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    try {
+        QCoro::waitFor(SearchApi::search(QStringLiteral("x"), QStringLiteral("seeds")));
+        FAIL() << "expected a failure";
+    } catch (const velmor::SearchError& e) {
+        EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
