@@ -71,6 +71,13 @@ void CatalogServer::start()
     // Load first: a broken catalog must fail here, not on the first search.
     auto index = std::make_unique<CatalogIndex>(CatalogIndex::loadFile(m_impl->options.catalogPath));
     auto server = std::make_unique<httplib::Server>();
+    // The library's default sets SO_REUSEPORT, which lets a second service bind a port
+    // that is already taken and share its traffic. A taken port must be an error;
+    // SO_REUSEADDR alone still allows a quick restart on the same port.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
 
     const std::string& host = m_impl->options.host;
     int port = m_impl->options.port;
