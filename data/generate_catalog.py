@@ -170,9 +170,14 @@ class Generator:
             if index % 10 == 1:
                 return english.upper()   # capitals only: no lowercase letters at all
             return english
-        pools = {"Мультипликация": RU_TOON + EN_TOON, "Игры": GAMES, "Софт": SOFT, "Музыка": MUSIC}
-        pool = pools[category]
-        return pool[index % len(pool)] + ("" if index < len(pool) else " %d" % (index // len(pool) + 1))
+        pools = {
+            "Мультипликация": (RU_TOON + EN_TOON, ["", " 2"]),
+            "Игры": (GAMES, ["", ": Deluxe Edition", ": Complete Edition"]),
+            "Софт": (SOFT, [" 2024", " 2025", " 2026"]),
+            "Музыка": (MUSIC, ["", " (Remastered)", " (Live)"]),
+        }
+        pool, editions = pools[category]
+        return pool[index % len(pool)] + editions[index // len(pool)]
 
     def genres(self, kind, category):
         rng = self.rng
