@@ -1,18 +1,131 @@
 #include "catalog/catalog_server.h"
 
+#include <atomic>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include <httplib.h>
+
+#include "catalog/catalog_index.h"
 
 namespace velmor::catalog {
+namespace {
+
+constexpr const char* searchType = "application/json; charset=utf-8";
+constexpr const char* manifestType = "application/json";
+
+} // namespace
 
 struct CatalogServer::Impl {
     Options options;
+    std::unique_ptr<CatalogIndex> index;
+    std::unique_ptr<httplib::Server> server;
+    std::thread listener;
+    std::atomic<bool> listenerDone = false;
+    int port = 0;
+
+    void route()
+    {
+        server->Get("/api/vm/search", [this](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(index->search(req.get_param_value("q"), req.get_param_value("sort"),
+                                          req.get_param_value("category")),
+                            searchType);
+        });
+        server->Get("/api/vm-support/update.json",
+                    [this](const httplib::Request&, httplib::Response& res) { serveManifest(res); });
+    }
+
+    // Read on every request, so a new manifest can be dropped in without a restart.
+    void serveManifest(httplib::Response& res) const
+    {
+        std::ifstream in;
+        if (!options.manifestPath.empty())
+            in.open(options.manifestPath, std::ios::binary);
+        if (!in.is_open()) {
+            res.status = 404;
+            return;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        res.set_content(text.str(), manifestType);
+    }
 };
 
-CatalogServer::CatalogServer(Options options) : m_impl(std::make_unique<Impl>(Impl{std::move(options)})) {}
-CatalogServer::~CatalogServer() = default;
-void CatalogServer::start() { throw std::runtime_error("catalog service not built yet"); }
-void CatalogServer::stop() {}
-int CatalogServer::port() const { return 0; }
-std::string CatalogServer::baseUrl() const { return {}; }
+CatalogServer::CatalogServer(Options options) : m_impl(std::make_unique<Impl>())
+{
+    m_impl->options = std::move(options);
+}
+
+CatalogServer::~CatalogServer()
+{
+    stop();
+}
+
+void CatalogServer::start()
+{
+    if (m_impl->server)
+        throw std::runtime_error("catalog service already started");
+
+    // Load first: a broken catalog must fail here, not on the first search.
+    auto index = std::make_unique<CatalogIndex>(CatalogIndex::loadFile(m_impl->options.catalogPath));
+    auto server = std::make_unique<httplib::Server>();
+    // The library's default sets SO_REUSEPORT, which lets a second service bind a port
+    // that is already taken and share its traffic. A taken port must be an error;
+    // SO_REUSEADDR alone still allows a quick restart on the same port.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+
+    const std::string& host = m_impl->options.host;
+    int port = m_impl->options.port;
+    if (port == 0)
+        port = server->bind_to_any_port(host);
+    else if (!server->bind_to_port(host, port))
+        port = -1;
+    if (port <= 0)
+        throw std::runtime_error("catalog service: cannot listen on " + host + ":"
+                                 + std::to_string(m_impl->options.port));
+
+    m_impl->index = std::move(index);
+    m_impl->server = std::move(server);
+    m_impl->port = port;
+    m_impl->route();
+    // The socket already listens after the bind. We still wait for the accept loop to
+    // report itself running: Server::stop() does nothing before that point, so an early
+    // stop() would otherwise leave the thread blocked in accept() and the join hanging.
+    // The wait is a handshake of microseconds, hence a yield loop rather than a condition.
+    m_impl->listenerDone = false;
+    m_impl->listener = std::thread([impl = m_impl.get()] {
+        impl->server->listen_after_bind();
+        impl->listenerDone = true;
+    });
+    while (!m_impl->server->is_running() && !m_impl->listenerDone)
+        std::this_thread::yield();
+}
+
+void CatalogServer::stop()
+{
+    if (!m_impl->server)
+        return;
+    m_impl->server->stop();
+    if (m_impl->listener.joinable())
+        m_impl->listener.join();
+    m_impl->server.reset();
+    m_impl->index.reset();
+    m_impl->port = 0;
+}
+
+int CatalogServer::port() const
+{
+    return m_impl->port;
+}
+
+std::string CatalogServer::baseUrl() const
+{
+    return "http://" + m_impl->options.host + ":" + std::to_string(m_impl->port);
+}
 
 } // namespace velmor::catalog
