@@ -71,6 +71,8 @@ void CatalogServer::start()
     // Load first: a broken catalog must fail here, not on the first search.
     auto index = std::make_unique<CatalogIndex>(CatalogIndex::loadFile(m_impl->options.catalogPath));
     auto server = std::make_unique<httplib::Server>();
+    // stop() waits for idle keep-alive connections; keep that wait short.
+    server->set_keep_alive_timeout(1);
     // The library's default sets SO_REUSEPORT, which lets a second service bind a port
     // that is already taken and share its traffic. A taken port must be an error;
     // SO_REUSEADDR alone still allows a quick restart on the same port.

@@ -5,11 +5,13 @@
 
 #include "services/search_api.h"
 #include "support/http_test_server.h"
+#include "support/await_task.h"
 #include "support/log_capture.h"
 
 using velmor::SearchApi;
 using velmor::test::HttpTestServer;
 using velmor::test::LogCapture;
+using velmor::test::awaitTask;
 
 namespace {
 
@@ -25,7 +27,7 @@ protected:
     std::string failureOf(const QString& query, const QString& sort, const QString& category = {})
     {
         try {
-            QCoro::waitFor(SearchApi::search(query, sort, category));
+            awaitTask(SearchApi::search(query, sort, category));
         } catch (const std::exception& e) {
             return e.what();
         }
@@ -39,7 +41,7 @@ TEST_F(SearchApiTest, TrimsTheQueryAndSendsNoCategoryWhenEmpty)
 {
     server.respondWith(200, R"({"results":[{"title":"A"}]})");
     LogCapture log;
-    const auto records = QCoro::waitFor(SearchApi::search(QStringLiteral("  матрица "), QStringLiteral("seeds")));
+    const auto records = awaitTask(SearchApi::search(QStringLiteral("  матрица "), QStringLiteral("seeds")));
 
     ASSERT_EQ(records.size(), 1u);
     const auto requests = server.requests();
@@ -60,7 +62,7 @@ TEST_F(SearchApiTest, TrimsTheQueryAndSendsNoCategoryWhenEmpty)
 TEST_F(SearchApiTest, SendsEmptyQuerySortAndEncodedCategory)
 {
     server.respondWith(200, "{}");
-    QCoro::waitFor(SearchApi::search(QString(), QStringLiteral("date"), QStringLiteral("Игры")));
+    awaitTask(SearchApi::search(QString(), QStringLiteral("date"), QStringLiteral("Игры")));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/api/vm/search?q=&sort=date&category=%D0%98%D0%B3%D1%80%D1%8B");
@@ -71,7 +73,7 @@ TEST_F(SearchApiTest, SendsEmptyQuerySortAndEncodedCategory)
 TEST_F(SearchApiTest, ReservedCharactersInTheQueryStayInside)
 {
     server.respondWith(200, "{}");
-    QCoro::waitFor(SearchApi::search(QStringLiteral("a&sort=x+y #1"), QStringLiteral("seeds")));
+    awaitTask(SearchApi::search(QStringLiteral("a&sort=x+y #1"), QStringLiteral("seeds")));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].params.find("q")->second, "a&sort=x+y #1");
@@ -92,7 +94,7 @@ TEST_F(SearchApiTest, AnswersThatAreRecords)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         server.respondWith(200, c.body);
-        EXPECT_EQ(QCoro::waitFor(SearchApi::search(QStringLiteral("x"), QStringLiteral("seeds"))).size(),
+        EXPECT_EQ(awaitTask(SearchApi::search(QStringLiteral("x"), QStringLiteral("seeds"))).size(),
                   c.records);
     }
 }
@@ -147,7 +149,7 @@ TEST(SearchApiNetwork, ConnectionRefusedIsReported)
     probe.close();
     SearchApi::setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
     try {
-        QCoro::waitFor(SearchApi::search(QStringLiteral("x"), QStringLiteral("seeds")));
+        awaitTask(SearchApi::search(QStringLiteral("x"), QStringLiteral("seeds")));
         FAIL() << "expected a failure";
     } catch (const velmor::SearchError& e) {
         EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();

@@ -39,6 +39,8 @@ public:
                 responder(recorded, res);
         });
         // The socket listens once bound; connections wait in the backlog until the loop runs.
+        // One request per connection, so stop() never waits out a client's idle keep-alive.
+        m_server.set_keep_alive_max_count(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
     }
