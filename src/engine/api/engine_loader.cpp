@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 
 namespace velmor {
@@ -16,8 +17,11 @@ QString engineModulePath()
 
 std::unique_ptr<TorrentEngine> loadEngineModule()
 {
+    const QString path = engineModulePath();
+    if (!QFileInfo::exists(path))
+        throw EngineError("engine module not found: " + path.toStdString());
     // The library stays loaded for the life of the process: the engine's code lives in it.
-    auto* library = new QLibrary(engineModulePath());
+    auto* library = new QLibrary(path);
     if (!library->load()) {
         const QString reason = library->errorString();
         delete library;
