@@ -119,7 +119,10 @@ Focusable {
                 InfoChip {
                     objectName: "variantsChip"
                     x: ratingChip.visible ? ratingChip.width + 6 : 0
+                    // On a narrow tile the size chip keeps its place at the right end and
+                    // this one steps aside rather than being drawn over or cut.
                     visible: !!tile.item.hasVariants
+                             && x + implicitWidth + (sizeChip.visible ? sizeChip.width + 6 : 0) <= chips.width
                     form: "variants"
                     count: tile.item.variantCount || 0
                 }
