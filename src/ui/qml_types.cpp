@@ -2,6 +2,12 @@
 
 #include <QtQml>
 
+#include "ui/dpad/focus_handle.h"
+#include "ui/dpad/focus_target.h"
+#include "ui/dpad/navigation_root.h"
+#include "ui/tile_labels.h"
+#include "ui/toaster.h"
+
 namespace velmor {
 
 void registerQmlTypes()
@@ -11,6 +17,12 @@ void registerQmlTypes()
         return;
     done = true;
     // Registrations are added here, one line per type.
+    qmlRegisterType<FocusTarget>("Velmor.Native", 1, 0, "FocusTarget");
+    qmlRegisterType<FocusHandle>("Velmor.Native", 1, 0, "FocusHandle");
+    qmlRegisterType<NavigationRoot>("Velmor.Native", 1, 0, "NavigationRoot");
+    qmlRegisterType<Toaster>("Velmor.Native", 1, 0, "Toaster");
+    qmlRegisterSingletonType<TileLabels>("Velmor.Native", 1, 0, "Labels",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new TileLabels; });
 }
 
 } // namespace velmor

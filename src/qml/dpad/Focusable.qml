@@ -1,0 +1,92 @@
+import QtQuick
+import Velmor
+import Velmor.Native
+
+// An element the D-pad can focus and act on.
+//   Focusable { focusMark: "card"; onActivated: open(); onHeld: toggleFavorite() }
+// onActivated: activate keys (Select, Enter, Return, Space, gamepad A) or a tap/click.
+// onHeld: only when handled; a 500 ms hold of an activate key runs it instead of onActivated.
+// autofocus: takes the focus when its page opens idle. handle: a FocusHandle kept by the caller.
+// focusMark families: "default" (scale 1.08 + outline), "card", "row", "button", "action",
+// "rowButton", "entry" (sidebar), "icon" (scale 1.06), "none". Marks never change the layout.
+FocusTarget {
+    id: root
+
+    property string focusMark: "default"
+    property color markColor: Colors.accent
+    property real markRadius: 12
+    // Space at the bottom of the element that the mark leaves out (a row's gap below it).
+    property real markBottomInset: 0
+    readonly property bool focused: activeFocus
+
+    readonly property var markSpec: {
+        switch (focusMark) {
+        case "card":      return { width: 3,   idleWidth: 0,   glow: 14, ms: 150, scale: 1 }
+        case "row":       return { width: 2,   idleWidth: 0,   glow: 0,  ms: 120, scale: 1 }
+        case "button":    return { width: 3,   idleWidth: 1.5, glow: 10, ms: 150, scale: 1 }
+        case "action":    return { width: 1.5, idleWidth: 1.5, glow: 12, ms: 150, scale: 1 }
+        case "rowButton": return { width: 3,   idleWidth: 0,   glow: 0,  ms: 0,   scale: 1 }
+        case "entry":     return { width: 2,   idleWidth: 0,   glow: 8,  ms: 120, scale: 1 }
+        case "icon":      return { width: 0,   idleWidth: 0,   glow: 0,  ms: 150, scale: 1.06 }
+        case "none":      return { width: 0,   idleWidth: 0,   glow: 0,  ms: 0,   scale: 1 }
+        default:          return { width: 2.5, idleWidth: 0,   glow: 0,  ms: 150, scale: 1.08 }
+        }
+    }
+
+    // While pressed the scale is half-way to its focused value.
+    scale: markSpec.scale === 1 ? 1
+         : focused ? (pressed ? 1 + (markSpec.scale - 1) / 2 : markSpec.scale)
+         : (pressed ? 1 + (markSpec.scale - 1) / 2 : 1)
+    Behavior on scale {
+        enabled: root.markSpec.scale !== 1
+        NumberAnimation { duration: root.markSpec.ms; easing.type: Easing.OutCubic }
+    }
+
+    // Glow: stacked translucent rounded rectangles behind the content (no shader effect,
+    // so it renders on every scene-graph backend).
+    Item {
+        id: glowLayer
+        anchors.fill: parent
+        anchors.bottomMargin: root.markBottomInset
+        z: -1
+        visible: opacity > 0 && root.markSpec.glow > 0
+        opacity: root.focused ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: root.markSpec.ms; easing.type: Easing.OutCubic } }
+        Repeater {
+            model: root.markSpec.glow > 0 ? 6 : 0
+            Rectangle {
+                readonly property real spread: root.markSpec.glow * (index + 1) / 6
+                x: -spread
+                y: -spread
+                width: glowLayer.width + 2 * spread
+                height: glowLayer.height + 2 * spread
+                radius: root.markRadius + spread
+                // Six layers together reach the glow colour's alpha (0x80) next to the edge.
+                color: Qt.rgba(root.markColor.r, root.markColor.g, root.markColor.b, 0.11)
+                antialiasing: true
+            }
+        }
+    }
+
+    Rectangle {
+        id: outline
+        anchors.fill: parent
+        anchors.bottomMargin: root.markBottomInset
+        z: 1000
+        color: "transparent"
+        radius: root.markRadius
+        antialiasing: true
+        border.color: root.markColor
+        border.width: root.focused ? root.markSpec.width : root.markSpec.idleWidth
+        opacity: root.focused || root.markSpec.idleWidth > 0 ? 1 : 0
+        visible: border.width > 0 && opacity > 0
+        Behavior on opacity {
+            enabled: root.markSpec.ms > 0
+            NumberAnimation { duration: root.markSpec.ms; easing.type: Easing.OutCubic }
+        }
+        Behavior on border.width {
+            enabled: root.markSpec.ms > 0
+            NumberAnimation { duration: root.markSpec.ms; easing.type: Easing.OutCubic }
+        }
+    }
+}

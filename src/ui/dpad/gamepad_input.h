@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+namespace velmor {
+
+// The one place where gamepads enter the app: SDL2 game-controller buttons become key
+// events for the focused window (D-pad → arrows, A → Select, B → Back), so QML only
+// ever sees keys. Without SDL or a controller it stays idle.
+class GamepadInput : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kPollMs = 16;
+    static constexpr int kRepeatDelayMs = 400;
+    static constexpr int kRepeatMs = 120;
+
+    explicit GamepadInput(QObject* parent = nullptr);
+    ~GamepadInput() override;
+
+    // Initialises SDL's game-controller part and starts polling; false (and one debug
+    // line) when SDL cannot start.
+    bool start();
+    bool running() const { return m_running; }
+
+    // The Qt key for an SDL_GameControllerButton, 0 for buttons the app does not use.
+    static int keyForButton(int sdlButton);
+
+private:
+    void poll();
+    void sendKey(int key, bool press, bool autoRepeat);
+    void repeat();
+
+    QTimer m_pollTimer;
+    QTimer m_repeatTimer;
+    int m_repeatKey = 0; // the held D-pad direction, repeated like a keyboard key
+    bool m_running = false;
+};
+
+} // namespace velmor

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QRectF>
+
+namespace velmor {
+
+enum class Direction { Up, Down, Left, Right };
+
+// A focus target as the navigator sees it: a rectangle in scene coordinates and the
+// layer of the navigation scope it belongs to (pages below, dialogs above).
+struct FocusCandidate {
+    QRectF rect;
+    int layer = 0;
+};
+
+// Pure geometry of D-pad moves: rectangles in, index out.
+class SpatialNavigator {
+public:
+    // The candidate an arrow press moves to from `from`, or -1 when the focus stays.
+    // Only candidates of the top layer count, so an open dialog traps the focus; a
+    // press from outside the top layer (or from nowhere) enters it at entryIndex().
+    static int pick(const std::vector<FocusCandidate>& candidates,
+                    const std::optional<FocusCandidate>& from, Direction direction);
+
+    // Where the focus enters the top layer: the top-most, then left-most candidate.
+    static int entryIndex(const std::vector<FocusCandidate>& candidates);
+
+    // Lower is better; nullopt when `to` does not lie strictly in `direction` from `from`.
+    static std::optional<double> score(const QRectF& from, const QRectF& to, Direction direction);
+};
+
+} // namespace velmor

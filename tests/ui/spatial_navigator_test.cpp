@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "ui/dpad/spatial_navigator.h"
+
+using velmor::Direction;
+using velmor::FocusCandidate;
+using velmor::SpatialNavigator;
+
+namespace {
+
+// A 4×3 grid of 100×150 tiles with 20 px gaps, starting at (300, 100): index = row * 4 + col.
+std::vector<FocusCandidate> grid(int columns = 4, int rows = 3, double x0 = 300, double y0 = 100)
+{
+    std::vector<FocusCandidate> out;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            out.push_back({QRectF(x0 + c * 120, y0 + r * 170, 100, 150), 0});
+    return out;
+}
+
+int move(const std::vector<FocusCandidate>& all, int from, Direction d)
+{
+    return SpatialNavigator::pick(all, all[from], d);
+}
+
+struct Case {
+    const char* name;
+    int from;
+    Direction direction;
+    int expected; // -1: the focus stays
+};
+
+} // namespace
+
+TEST(SpatialNavigator, Grid)
+{
+    const auto tiles = grid();
+    const Case cases[] = {
+        {"right neighbour", 5, Direction::Right, 6},
+        {"left neighbour", 5, Direction::Left, 4},
+        {"tile below", 5, Direction::Down, 9},
+        {"tile above", 5, Direction::Up, 1},
+        {"right edge stays (no wrap to the next row)", 7, Direction::Right, -1},
+        {"left edge stays", 4, Direction::Left, -1},
+        {"top row stays", 2, Direction::Up, -1},
+        {"bottom row stays", 10, Direction::Down, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(move(tiles, c.from, c.direction), c.expected) << c.name;
+}
+
+TEST(SpatialNavigator, SidebarBesideGrid)
+{
+    // Sidebar entries 220×48 at x 40, y 100 + 56 i, beside the grid (indices 0..11).
+    auto all = grid();
+    const int firstEntry = int(all.size());
+    for (int i = 0; i < 8; ++i)
+        all.push_back({QRectF(40, 100 + 56 * i, 220, 48), 0});
+
+    const Case cases[] = {
+        // Tile row 1 spans y 270..420: entries 3 (268..316) .. 5 (380..428) face it;
+        // the one nearest its middle (345) wins.
+        {"left from first column picks the entry facing the tile", 4, Direction::Left, firstEntry + 4},
+        {"left from row 0 picks an entry beside row 0", 0, Direction::Left, firstEntry + 1},
+        {"right from an entry enters the first column", firstEntry + 5, Direction::Right, 4},
+        {"right from the last entry picks the bottom row", firstEntry + 7, Direction::Right, 8},
+        {"down the sidebar stays in the sidebar", firstEntry + 2, Direction::Down, firstEntry + 3},
+        {"up from the first entry stays", firstEntry, Direction::Up, -1},
+        {"left from a sidebar entry stays", firstEntry + 3, Direction::Left, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(move(all, c.from, c.direction), c.expected) << c.name;
+}
+
+TEST(SpatialNavigator, RowsOfUnequalLength)
+{
+    // Section rows of a content area: 5 tiles, then 2 tiles, then 4 tiles.
+    std::vector<FocusCandidate> all;
+    const int lengths[] = {5, 2, 4};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < lengths[r]; ++c)
+            all.push_back({QRectF(20 + c * 160, 40 + r * 300, 150, 260), 0});
+    // indices: row 0 → 0..4, row 1 → 5..6, row 2 → 7..10
+
+    const Case cases[] = {
+        {"down from past the short row's end lands on its last tile", 4, Direction::Down, 6},
+        {"down from the column under the short row goes straight", 1, Direction::Down, 6},
+        {"down from the short row's last tile keeps its column", 6, Direction::Down, 8},
+        {"up from the long row beyond the short one lands on its last tile", 10, Direction::Up, 6},
+        {"right at the end of the longest row stays", 4, Direction::Right, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(move(all, c.from, c.direction), c.expected) << c.name;
+}
+
+TEST(SpatialNavigator, PrefersTheAlignedTargetOverANearDiagonalOne)
+{
+    // A chip bar above the grid: the chip over the tile beats a closer but offset one.
+    std::vector<FocusCandidate> all = {
+        {QRectF(300, 400, 100, 150), 0},    // 0: the tile
+        {QRectF(460, 370, 80, 24), 0},      // 1: chip up and to the right, 6 px gap
+        {QRectF(310, 340, 80, 24), 0},      // 2: chip straight above, 36 px gap
+    };
+    EXPECT_EQ(move(all, 0, Direction::Up), 2);
+}
+
+TEST(SpatialNavigator, DialogOverPageTrapsTheFocus)
+{
+    // The page's grid (layer 0) and a dialog of two buttons over its middle (layer 1).
+    auto all = grid();
+    const int ok = int(all.size());
+    all.push_back({QRectF(420, 300, 100, 40), 1});
+    const int cancel = ok + 1;
+    all.push_back({QRectF(540, 300, 100, 40), 1});
+
+    EXPECT_EQ(move(all, ok, Direction::Right), cancel);
+    EXPECT_EQ(move(all, cancel, Direction::Left), ok);
+    // Page tiles lie just below and above the buttons, yet the focus stays in the dialog.
+    EXPECT_EQ(move(all, ok, Direction::Down), -1);
+    EXPECT_EQ(move(all, ok, Direction::Up), -1);
+    EXPECT_EQ(move(all, cancel, Direction::Right), -1);
+    // A press from the page (the focus was left behind) enters the dialog.
+    EXPECT_EQ(move(all, 5, Direction::Right), ok);
+}
+
+TEST(SpatialNavigator, NothingFocusedEntersAtTheTopLeft)
+{
+    const auto tiles = grid();
+    EXPECT_EQ(SpatialNavigator::pick(tiles, std::nullopt, Direction::Down), 0);
+    EXPECT_EQ(SpatialNavigator::pick({}, std::nullopt, Direction::Down), -1);
+}
