@@ -13,7 +13,9 @@
 #include "platform/debug_log.h"
 #include "platform/preference_store.h"
 #include "services/search_api.h"
+#include "ui/dpad/gamepad_input.h"
 #include "ui/engine_init.h"
+#include "ui/image_cache.h"
 #include "ui/home_screen_state.h"
 
 namespace velmor {
@@ -37,6 +39,7 @@ VelmorApp::VelmorApp(HostOptions options, QObject* parent)
 VelmorApp::~VelmorApp()
 {
     // The window goes first: its views still point at the state below.
+    m_gamepad.reset();
     m_qml.reset();
     m_home.reset();
     m_engine.reset();
@@ -89,6 +92,7 @@ QCoro::Task<bool> VelmorApp::start()
     m_home = std::make_unique<HomeScreenState>(*m_store);
     m_qml = std::make_unique<QQmlApplicationEngine>();
     m_qml->addImportPath(QStringLiteral("qrc:/"));
+    installImageCache(*m_qml);
     m_qml->setInitialProperties({
         {QStringLiteral("width"), m_options.width},
         {QStringLiteral("height"), m_options.height},
@@ -99,6 +103,11 @@ QCoro::Task<bool> VelmorApp::start()
         co_return false;
 
     m_home->initState();
+    // Gamepads drive the app through ordinary key events; without SDL nothing changes.
+    if (m_options.screenshotPath.isEmpty()) {
+        m_gamepad = std::make_unique<GamepadInput>();
+        m_gamepad->start();
+    }
     if (!m_options.screenshotPath.isEmpty())
         takeScreenshotWhenLoaded();
     co_return true;

@@ -12,6 +12,7 @@ class QQmlApplicationEngine;
 
 namespace velmor {
 
+class GamepadInput;
 class HomeScreenState;
 class PreferenceStore;
 class TorrentEngine;
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<TorrentEngine> m_engine;
     std::unique_ptr<HomeScreenState> m_home;
     std::unique_ptr<QQmlApplicationEngine> m_qml;
+    std::unique_ptr<GamepadInput> m_gamepad;
 };
 
 } // namespace velmor

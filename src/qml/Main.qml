@@ -1,30 +1,40 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Velmor
+import Velmor.Native
 
 // The root window: dark Material theme in the app's palette, the home screen at the bottom
-// of the page stack, every other screen pushed over it.
+// of the page stack, every other screen pushed over it, and the window's toasts.
 ApplicationWindow {
     id: window
 
-    required property var home
+    required property HomeScreenState home
 
     title: "VELMOR"
     visible: true
-    color: "#1A2233"
-    font.family: "Inter"
+    color: Colors.background
+    font.family: Colors.fontFamily
 
     Material.theme: Material.Dark
-    Material.primary: "#3B82F6"
-    Material.accent: "#3B82F6"
-    Material.background: "#1A2233"
-    Material.foreground: "#FFFFFF"
+    Material.primary: Colors.accent
+    Material.accent: Colors.accent
+    Material.background: Colors.background
+    Material.foreground: Colors.text
 
     StackView {
         id: pages
         anchors.fill: parent
         initialItem: HomeScreen {
-            state_: window.home
+            home: window.home
+            stack: pages
         }
+    }
+
+    ToastHost { id: toasts }
+
+    Connections {
+        target: window.home
+        function onToastRequested(text) { toasts.toaster.show(text) }
     }
 }

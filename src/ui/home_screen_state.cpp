@@ -4,11 +4,13 @@
 #include <memory>
 
 #include <QPointer>
+#include <QTimer>
 
 #include "core/vocabulary.h"
 #include "platform/debug_log.h"
 #include "platform/preference_store.h"
 #include "services/search_api.h"
+#include "ui/tile_data.h"
 
 namespace velmor {
 namespace {
@@ -67,7 +69,7 @@ QCoro::Task<> HomeScreenState::loadSettings()
         m_sort = *settings.sort;
     if (settings.listView)
         m_listView = *settings.listView;
-    emit stateChanged();
+    update();
 }
 
 QCoro::Task<std::vector<Torrent>> HomeScreenState::fetch(QString query)
@@ -118,7 +120,7 @@ QCoro::Task<> HomeScreenState::load(QString query)
     m_loading = true;
     m_error.clear();
     m_lastQuery = query;
-    emit stateChanged();
+    update();
 
     QPointer<HomeScreenState> self(this);
     std::vector<Torrent> records;
@@ -140,10 +142,11 @@ QCoro::Task<> HomeScreenState::load(QString query)
         m_error = loadErrorText;
     } else {
         m_items = std::move(records);
+        ++m_itemsVersion;
     }
     m_loading = false;
     ++m_finishedLoads;
-    emit stateChanged();
+    update();
     emit loadFinished();
 }
 
@@ -160,13 +163,210 @@ void HomeScreenState::reload()
 void HomeScreenState::setCategoryFilter(const QString& category)
 {
     m_categoryFilter = category;
-    emit stateChanged();
+    update();
     load();
 }
 
 void HomeScreenState::snack(const QString& text)
 {
     emit toastRequested(text);
+}
+
+void HomeScreenState::update()
+{
+    ContentInput input;
+    input.loading = m_loading;
+    input.error = m_error.toStdString();
+    input.lastQuery = m_lastQuery.toStdString();
+    input.categoryFilter = m_categoryFilter.toStdString();
+    input.filters = m_filters;
+    for (const QString& name : m_enabledCategories)
+        input.enabledCategories.push_back(name.toStdString());
+    m_plan = planContent(input, m_items);
+    m_content.rebuild(m_plan, m_items, m_itemsVersion, m_listView, m_columns, m_favTitles);
+    emit stateChanged();
+}
+
+QString HomeScreenState::contentKind() const
+{
+    switch (m_plan.kind) {
+    case ContentPlan::Kind::Progress: return QStringLiteral("progress");
+    case ContentPlan::Kind::Error: return QStringLiteral("error");
+    case ContentPlan::Kind::Empty: return QStringLiteral("empty");
+    case ContentPlan::Kind::Sections: return QStringLiteral("sections");
+    }
+    return {};
+}
+
+void HomeScreenState::setGenreFilter(const QString& key)
+{
+    bool ok = false;
+    const qint64 id = key.toLongLong(&ok);
+    m_filters.genre = key.isEmpty() || !ok ? std::nullopt : std::optional<std::int64_t>(id);
+    update();
+}
+
+void HomeScreenState::setMinRating(const QVariant& step)
+{
+    m_filters.minRating = step.isNull() || !step.isValid() ? std::nullopt
+                                                           : std::optional<double>(step.toDouble());
+    update();
+}
+
+void HomeScreenState::setSizeFilter(const QString& key)
+{
+    m_filters.size = key.toStdString();
+    update();
+}
+
+void HomeScreenState::resetFilters()
+{
+    m_filters = FilterState{};
+    update();
+}
+
+QString HomeScreenState::genreKey() const
+{
+    return m_filters.genre ? QString::number(*m_filters.genre) : QString();
+}
+
+QVariant HomeScreenState::minRating() const
+{
+    return m_filters.minRating ? QVariant(*m_filters.minRating) : QVariant();
+}
+
+QString HomeScreenState::filterSummary() const
+{
+    return QString::fromStdString(velmor::filterSummary(m_filters));
+}
+
+QVariantList HomeScreenState::rubrics() const
+{
+    // The fixed table order; the order of the setting plays no part here.
+    QVariantList entries;
+    for (const auto& category : vocabulary::categories) {
+        const QString name = QString::fromUtf8(category.name.data(), category.name.size());
+        if (m_enabledCategories.contains(name))
+            entries.append(QVariantMap{{QStringLiteral("name"), name},
+                                       {QStringLiteral("icon"), QString::fromUtf8(category.icon.data(), category.icon.size())}});
+    }
+    return entries;
+}
+
+QVariantList HomeScreenState::menu() const
+{
+    return {QVariantMap{{QStringLiteral("name"), QStringLiteral("Настройки")},
+                        {QStringLiteral("icon"), QStringLiteral("settings")}}};
+}
+
+QString HomeScreenState::onSidebarTap(int index)
+{
+    const QVariantList categories = rubrics();
+    m_sidebarIndex = index;
+    if (index >= 0 && index < categories.size()) {
+        m_categoryFilter = categories[index].toMap().value(QStringLiteral("name")).toString();
+        update();
+        load();
+        return {};
+    }
+    update();
+    const QVariantList entries = menu();
+    const qsizetype j = index - categories.size();
+    return j >= 0 && j < entries.size() ? entries[j].toMap().value(QStringLiteral("name")).toString()
+                                        : QString();
+}
+
+void HomeScreenState::toggleView()
+{
+    m_listView = !m_listView;
+    update();
+    const bool value = m_listView;
+    QTimer::singleShot(0, this, [this, value] {
+        try {
+            m_store.writeBool(prefs::listView, value);
+            m_store.sync();
+        } catch (const std::exception&) {
+            // The view has switched already; a store that cannot keep it changes nothing.
+        }
+    });
+}
+
+void HomeScreenState::applySettingsChange(const QStringList& categories, const QString& sort)
+{
+    m_enabledCategories = categories;
+    m_sort = sort;
+    if (!m_categoryFilter.isEmpty() && !categories.contains(m_categoryFilter)) {
+        m_categoryFilter.clear();
+        m_sidebarIndex = -1;
+    }
+    update();
+    load(m_lastQuery);
+}
+
+void HomeScreenState::setWindowSize(qreal width, qreal height)
+{
+    const int columns = gridColumns(width, height);
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    update();
+}
+
+QVariantMap HomeScreenState::record(int position) const
+{
+    if (position < 0 || position >= itemCount())
+        return {};
+    const Torrent& t = m_items[static_cast<std::size_t>(position)];
+    QVariantMap map = tileData(t);
+    map.insert(QStringLiteral("overview"), QString::fromStdString(t.overview));
+    map.insert(QStringLiteral("record"), position);
+    return map;
+}
+
+namespace {
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QVariantMap option(const QVariant& key, const QString& label)
+{
+    return {{QStringLiteral("key"), key}, {QStringLiteral("label"), label}};
+}
+
+} // namespace
+
+QVariantList HomeScreenState::categoryOptions()
+{
+    QVariantList options{option(QString(), QStringLiteral("Категория: все"))};
+    for (const auto& c : vocabulary::categories)
+        options.append(option(qs(c.name), QStringLiteral("Категория: ") + qs(c.name)));
+    return options;
+}
+
+QVariantList HomeScreenState::genreOptions()
+{
+    QVariantList options{option(QString(), QStringLiteral("Жанр: любой"))};
+    for (const auto& g : vocabulary::genres)
+        options.append(option(QString::number(g.id), QStringLiteral("Жанр: ") + qs(g.name)));
+    return options;
+}
+
+QVariantList HomeScreenState::ratingOptions()
+{
+    QVariantList options{option(QVariant(), QStringLiteral("Любой рейтинг"))};
+    for (double step : vocabulary::ratingSteps)
+        options.append(option(step, QString::fromStdString(vocabulary::ratingStepLabel(step))));
+    return options;
+}
+
+QVariantList HomeScreenState::sizeOptions()
+{
+    QVariantList options;
+    for (const auto& b : vocabulary::sizeBuckets)
+        options.append(option(qs(b.key), qs(b.label)));
+    return options;
 }
 
 QVariantList HomeScreenState::itemsForView() const

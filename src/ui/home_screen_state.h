@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "core/content_plan.h"
 #include "core/torrent.h"
+#include "ui/content_model.h"
 
 namespace velmor {
 
@@ -30,6 +32,24 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(int sidebarIndex READ sidebarIndex NOTIFY stateChanged)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY stateChanged)
     Q_PROPERTY(QVariantList items READ itemsForView NOTIFY stateChanged)
+    // Client-side filters.
+    Q_PROPERTY(QString genreKey READ genreKey NOTIFY stateChanged)
+    Q_PROPERTY(QVariant minRating READ minRating NOTIFY stateChanged)
+    Q_PROPERTY(QString sizeFilter READ sizeFilter NOTIFY stateChanged)
+    Q_PROPERTY(bool hasActiveFilters READ hasActiveFilters NOTIFY stateChanged)
+    Q_PROPERTY(QString filterSummary READ filterSummary NOTIFY stateChanged)
+    // The content area: "progress", "error", "empty" or "sections", and the rows to draw.
+    Q_PROPERTY(QString contentKind READ contentKind NOTIFY stateChanged)
+    Q_PROPERTY(QString contentMessage READ contentMessage NOTIFY stateChanged)
+    Q_PROPERTY(velmor::ContentModel* content READ content CONSTANT)
+    Q_PROPERTY(int columns READ columns NOTIFY stateChanged)
+    // Sidebar entries and the filter bar's choices.
+    Q_PROPERTY(QVariantList rubrics READ rubrics NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList menu READ menu CONSTANT)
+    Q_PROPERTY(QVariantList categoryOptions READ categoryOptions CONSTANT)
+    Q_PROPERTY(QVariantList genreOptions READ genreOptions CONSTANT)
+    Q_PROPERTY(QVariantList ratingOptions READ ratingOptions CONSTANT)
+    Q_PROPERTY(QVariantList sizeOptions READ sizeOptions CONSTANT)
 
 public:
     static inline const QString loadErrorText = QStringLiteral(
@@ -50,6 +70,43 @@ public:
 
     // Shows a toast through the screen's messenger.
     Q_INVOKABLE void snack(const QString& text);
+
+    // Filters: a state update each, no new request.
+    Q_INVOKABLE void setGenreFilter(const QString& key);     // "" = any genre
+    Q_INVOKABLE void setMinRating(const QVariant& step);      // null = any rating
+    Q_INVOKABLE void setSizeFilter(const QString& key);
+    Q_INVOKABLE void resetFilters();
+
+    // A tap on sidebar entry `index`: categories first, then the fixed menu entries.
+    // Returns the menu entry's label when a menu entry was tapped ("" otherwise), so the
+    // view can open its screen.
+    Q_INVOKABLE QString onSidebarTap(int index);
+    // Grid or list; the choice is stored without waiting for the store.
+    Q_INVOKABLE void toggleView();
+    // What the settings screen reports after each stored change: reload with the last query.
+    Q_INVOKABLE void applySettingsChange(const QStringList& categories, const QString& sort);
+    // The window size decides the grid's column count.
+    Q_INVOKABLE void setWindowSize(qreal width, qreal height);
+    // The record behind a tile, for the details page.
+    Q_INVOKABLE QVariantMap record(int position) const;
+
+    QString genreKey() const;
+    QVariant minRating() const;
+    QString sizeFilter() const { return QString::fromStdString(m_filters.size); }
+    bool hasActiveFilters() const { return m_filters.active(); }
+    QString filterSummary() const;
+    const FilterState& filters() const { return m_filters; }
+    QString contentKind() const;
+    QString contentMessage() const { return QString::fromStdString(m_plan.message); }
+    const ContentPlan& plan() const { return m_plan; }
+    ContentModel* content() { return &m_content; }
+    int columns() const { return m_columns; }
+    QVariantList rubrics() const;
+    QVariantList menu() const;
+    static QVariantList categoryOptions();
+    static QVariantList genreOptions();
+    static QVariantList ratingOptions();
+    static QVariantList sizeOptions();
 
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }
@@ -73,15 +130,15 @@ signals:
 
 private:
     QCoro::Task<std::vector<Torrent>> fetch(QString query);
+    // One state update: recompute what the content area shows, then tell the views.
+    void update();
 
     PreferenceStore& m_store;
 
     int m_sidebarIndex = -1;
     QString m_categoryFilter;
     QString m_sort;
-    std::optional<qint64> m_genreFilter;
-    std::optional<double> m_minRating;
-    QString m_sizeFilter = QStringLiteral("all");
+    FilterState m_filters;
     QStringList m_enabledCategories;
     bool m_listView = false;
     bool m_loading = false;
@@ -89,6 +146,11 @@ private:
     QString m_lastQuery;
     std::vector<Torrent> m_items;
     QSet<QString> m_favTitles;
+
+    ContentPlan m_plan;
+    ContentModel m_content;
+    int m_columns = 4;
+    quint64 m_itemsVersion = 0;
 
     // Loads may overlap; only the newest one's outcome reaches the screen.
     quint64 m_loadGeneration = 0;

@@ -5,6 +5,8 @@
 #include "ui/dpad/focus_handle.h"
 #include "ui/dpad/focus_target.h"
 #include "ui/dpad/navigation_root.h"
+#include "ui/content_model.h"
+#include "ui/home_screen_state.h"
 #include "ui/tile_labels.h"
 #include "ui/toaster.h"
 
@@ -23,6 +25,10 @@ void registerQmlTypes()
     qmlRegisterType<Toaster>("Velmor.Native", 1, 0, "Toaster");
     qmlRegisterSingletonType<TileLabels>("Velmor.Native", 1, 0, "Labels",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new TileLabels; });
+    qmlRegisterUncreatableType<HomeScreenState>("Velmor.Native", 1, 0, "HomeScreenState",
+                                                QStringLiteral("owned by the app"));
+    qmlRegisterUncreatableType<ContentModel>("Velmor.Native", 1, 0, "ContentModel",
+                                             QStringLiteral("owned by the home screen"));
 }
 
 } // namespace velmor

@@ -1,95 +1,82 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
+import Velmor
+import Velmor.Native
 
-// The catalog home screen: progress, the load error with a retry, or the loaded records.
-Item {
+// The catalog home screen. The arrangement follows the window: narrower than 800 is the
+// portrait arrangement, otherwise the wide one, with the header from a height of 450.
+NavigationRoot {
     id: screen
 
-    property var state_
+    required property HomeScreenState home
+    required property StackView stack
 
-    BusyIndicator {
-        anchors.centerIn: parent
-        running: screen.state_.loading
-        visible: running
-        Material.accent: "#3B82F6"
+    readonly property real windowWidth: Window.window ? Window.window.width : width
+    readonly property real windowHeight: Window.window ? Window.window.height : height
+    readonly property bool portrait: windowWidth < 800
+
+    // The first category entry of the sidebar; the focus returns there after the settings.
+    FocusHandle { id: sidebarFocus }
+
+    onWindowWidthChanged: home.setWindowSize(windowWidth, windowHeight)
+    onWindowHeightChanged: home.setWindowSize(windowWidth, windowHeight)
+    Component.onCompleted: home.setWindowSize(windowWidth, windowHeight)
+
+    function openPage(component, properties) {
+        const page = stack.push(component, properties)
+        page.closeRequested.connect(() => stack.pop())
+        return page
     }
 
-    Column {
-        anchors.centerIn: parent
-        width: parent.width - 48
-        spacing: 12
-        visible: !screen.state_.loading && screen.state_.error !== ""
-
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "cloud_off"
-            font.family: "Material Icons"
-            font.pixelSize: 48
-            color: "#94A3B8"
-        }
-        Text {
-            width: parent.width
-            text: screen.state_.error
-            color: "#94A3B8"
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-        }
-        Button {
-            id: retry
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Повторить"
-            flat: true
-            font.capitalization: Font.MixedCase
-            focus: visible
-            Material.foreground: "#3B82F6"
-            background: Rectangle {
-                color: "transparent"
-                radius: 4
-                border.width: retry.activeFocus ? 2 : 1
-                border.color: "#3B82F6"
-            }
-            onClicked: screen.state_.reload()
-        }
+    function openDetails(record) {
+        const item = home.record(record)
+        openPage(placeholder, { title: item.title, text: item.overview || "" })
     }
 
-    ListView {
-        id: list
+    function openSettings() {
+        const page = openPage(placeholder, { title: "Настройки" })
+        page.StackView.removed.connect(() => Qt.callLater(() => {
+            if (sidebarFocus.attached)
+                sidebarFocus.requestFocus()
+        }))
+    }
+
+    Component {
+        id: placeholder
+        PlaceholderPage {}
+    }
+
+    Loader {
         anchors.fill: parent
-        anchors.margins: 15
-        visible: !screen.state_.loading && screen.state_.error === ""
-        clip: true
-        spacing: 8
-        model: screen.state_.items
-        focus: visible
-        keyNavigationEnabled: true
-        delegate: Rectangle {
-            required property var modelData
-            required property int index
-            width: ListView.view.width
-            height: 52
-            radius: 8
-            color: "#1E293B"
-            border.width: ListView.isCurrentItem && list.activeFocus ? 2 : 0
-            border.color: "#3B82F6"
+        sourceComponent: screen.portrait ? portraitLayout : wideLayout
+    }
+
+    Component {
+        id: wideLayout
+        WideLayout {
+            home: screen.home
+            showHeader: screen.windowHeight >= 450
+            sidebarFocus: sidebarFocus
+            onOpenRequested: record => screen.openDetails(record)
+            onFavoritesRequested: screen.openPage(placeholder, { title: "Избранное" })
+            onVoiceRequested: screen.openPage(placeholder, { title: "Голосовой поиск" })
+            onSearchRequested: screen.openPage(placeholder, { title: "Поиск" })
+            onSettingsRequested: screen.openSettings()
+        }
+    }
+
+    Component {
+        id: portraitLayout
+        Item {
             Text {
-                anchors.left: parent.left
-                anchors.leftMargin: 15
-                anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - 180
-                text: modelData.title
-                color: "white"
+                anchors.centerIn: parent
+                width: parent.width - 48
+                text: "Портретный режим появится позже. Расширьте окно до 800 пикселей."
+                color: Colors.textSecondary
+                font.family: Colors.fontFamily
                 font.pixelSize: 14
-                elide: Text.ElideRight
-            }
-            Text {
-                anchors.right: parent.right
-                anchors.rightMargin: 15
-                anchors.verticalCenter: parent.verticalCenter
-                text: modelData.size + "   ↓" + modelData.seeders
-                color: "#34D399"
-                font.pixelSize: 12
-                font.bold: true
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
             }
         }
     }

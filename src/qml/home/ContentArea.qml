@@ -1,0 +1,157 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Velmor
+import Velmor.Native
+
+// The home screen's main area: progress, the load error with a retry, an empty message,
+// or the sections of tiles/rows. Rows are created as they scroll into view, so posters
+// load lazily; a filter change re-creates only the visible rows.
+Item {
+    id: area
+
+    required property HomeScreenState home
+    signal openRequested(int record)
+    signal favoriteRequested(int record)
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: area.home.contentKind === "progress"
+        visible: running
+        Material.accent: Colors.accent
+    }
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width
+        spacing: 12
+        visible: area.home.contentKind === "error"
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "cloud_off"
+            font.family: Colors.iconFamily
+            font.pixelSize: 48
+            color: Colors.textSecondary
+        }
+        Text {
+            x: 24
+            width: parent.width - 48
+            text: area.home.contentMessage
+            color: Colors.textSecondary
+            font.family: Colors.fontFamily
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Focusable {
+            id: retry
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: retryText.implicitWidth + 32
+            height: 38
+            markRadius: 20
+            enabled: area.home.contentKind === "error"
+            onActivated: area.home.reload()
+            Rectangle {
+                anchors.fill: parent
+                radius: 20
+                color: "transparent"
+                border.width: 1
+                border.color: Colors.accent
+            }
+            Text {
+                id: retryText
+                anchors.centerIn: parent
+                text: "Повторить"
+                color: Colors.accent
+                font.family: Colors.fontFamily
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+            }
+        }
+    }
+
+    Text {
+        anchors.centerIn: parent
+        width: parent.width - 48
+        visible: area.home.contentKind === "empty"
+        text: area.home.contentMessage
+        color: Colors.textSecondary
+        font.family: Colors.fontFamily
+        font.pixelSize: 14
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+    }
+
+    ListView {
+        id: sections
+        anchors.fill: parent
+        visible: area.home.contentKind === "sections"
+        model: area.home.content
+        clip: true
+        leftMargin: 15
+        rightMargin: 15
+        topMargin: 4
+        bottomMargin: 24
+        // Rows just outside the viewport exist, so the D-pad can move onto them.
+        cacheBuffer: 1200
+        boundsBehavior: Flickable.StopAtBounds
+        reuseItems: true
+
+        delegate: Loader {
+            id: rowLoader
+            required property string kind
+            required property string title
+            required property var tiles
+            required property var tile
+            required property int columns
+            width: ListView.view.width - 30
+            sourceComponent: kind === "header" ? headerRow
+                           : kind === "grid" ? gridRow
+                           : kind === "row" ? listRow : spaceRow
+
+            Component {
+                id: headerRow
+                SectionHeader { text: rowLoader.title; width: rowLoader.width }
+            }
+            Component {
+                id: spaceRow
+                Item { height: 8; width: rowLoader.width }
+            }
+            Component {
+                id: listRow
+                ListRow {
+                    width: rowLoader.width
+                    item: rowLoader.tile
+                    favorite: rowLoader.tile.favorite
+                    onOpenRequested: area.openRequested(rowLoader.tile.record)
+                    onFavoriteRequested: area.favoriteRequested(rowLoader.tile.record)
+                }
+            }
+            Component {
+                id: gridRow
+                Item {
+                    readonly property real gap: 10
+                    readonly property real tileWidth: (rowLoader.width - gap * (rowLoader.columns - 1)) / rowLoader.columns
+                    width: rowLoader.width
+                    height: tilesRow.height + 10
+                    Row {
+                        id: tilesRow
+                        spacing: parent.gap
+                        Repeater {
+                            model: rowLoader.tiles
+                            GridTile {
+                                required property var modelData
+                                width: tilesRow.parent.tileWidth
+                                item: modelData
+                                favorite: modelData.favorite
+                                onOpenRequested: area.openRequested(modelData.record)
+                                onFavoriteRequested: area.favoriteRequested(modelData.record)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls
+import Velmor
+import Velmor.Native
+
+// A dense drop-down list of (key, label) entries. Picking an entry reports its key; the
+// list opens as its own D-pad scope and gives the focus back when it closes.
+Focusable {
+    id: dropdown
+
+    property var entries: []          // [{ key, label }]
+    property var value                // key of the chosen entry
+    signal picked(var key)
+
+    readonly property int chosenIndex: {
+        for (let i = 0; i < entries.length; ++i) {
+            if (entries[i].key === value)
+                return i
+        }
+        return 0
+    }
+
+    focusMark: "default"
+    markRadius: 8
+    implicitWidth: Math.max(150, label.implicitWidth + 44)
+    implicitHeight: 34
+    onActivated: list.open()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 8
+        color: Colors.card
+        border.width: 1
+        border.color: Colors.divider
+    }
+    Text {
+        id: label
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        text: dropdown.entries.length > 0 ? dropdown.entries[dropdown.chosenIndex].label : ""
+        color: Colors.text
+        font.family: Colors.fontFamily
+        font.pixelSize: 13
+    }
+    Text {
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        text: "arrow_drop_down"
+        color: Colors.textSecondary
+        font.family: Colors.iconFamily
+        font.pixelSize: 20
+    }
+
+    Popup {
+        id: list
+        parent: Overlay.overlay
+        x: Math.min(dropdown.mapToItem(null, 0, 0).x, parent ? parent.width - width - 8 : 0)
+        y: dropdown.mapToItem(null, 0, dropdown.height + 4).y
+        width: Math.max(dropdown.width, 240)
+        height: Math.min(entriesView.contentHeight + 12, (parent ? parent.height : 600) - y - 12)
+        padding: 6
+        modal: true
+        dim: false
+        closePolicy: Popup.CloseOnPressOutside
+        background: Rectangle { color: Colors.deep; radius: 8; border.color: Colors.divider }
+
+        contentItem: NavigationRoot {
+            onBackRequested: list.close()
+
+            ListView {
+                id: entriesView
+                anchors.fill: parent
+                clip: true
+                model: dropdown.entries
+                delegate: Focusable {
+                    required property var modelData
+                    required property int index
+                    width: ListView.view.width
+                    height: 34
+                    focusMark: "row"
+                    markColor: Colors.accentLight
+                    markRadius: 6
+                    autofocus: index === dropdown.chosenIndex
+                    onActivated: {
+                        list.close()
+                        dropdown.picked(modelData.key)
+                    }
+                    Text {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: modelData.label
+                        color: index === dropdown.chosenIndex ? Colors.accentLight : Colors.text
+                        font.family: Colors.fontFamily
+                        font.pixelSize: 13
+                        font.bold: index === dropdown.chosenIndex
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,37 @@
+import QtQuick
+import Velmor
+
+// The wide arrangement's title band.
+Item {
+    implicitHeight: 65
+
+    Row {
+        anchors.left: parent.left
+        anchors.leftMargin: 20
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 15
+
+        Text {
+            id: name
+            text: "VELMOR"
+            color: Colors.text
+            font.family: Colors.fontFamily
+            font.pixelSize: 28
+            font.weight: Font.Black
+        }
+        Text {
+            anchors.baseline: name.baseline
+            text: "Твой личный кинотеатр"
+            color: Colors.textSecondary
+            font.family: Colors.fontFamily
+            font.pixelSize: 28
+        }
+    }
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: Colors.accent
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QSet>
+
+#include "core/content_plan.h"
+
+namespace velmor {
+
+// The home screen's content as a flat list of rows for a ListView: section headers, grid
+// rows of up to `columns` tiles, list rows and spacers. Rows are created lazily by the view,
+// so posters load only as their rows come into view. A rebuild that yields the same rows
+// leaves the view untouched.
+class ContentModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,   // "header", "grid", "row", "space"
+        TitleRole,                     // header text
+        TilesRole,                     // grid: list of tile maps (with "record" and "favorite")
+        TileRole,                      // row: one tile map
+        ColumnsRole,                   // grid: the column count (empty slots keep tile widths)
+    };
+
+    struct Row {
+        QString kind;
+        QString title;
+        std::vector<std::size_t> records;
+        bool operator==(const Row&) const = default;
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // Lays out the plan's sections; returns whether the rows changed. `itemsVersion` changes
+    // whenever `items` is replaced by a new load.
+    bool rebuild(const ContentPlan& plan, const std::vector<Torrent>& items, quint64 itemsVersion,
+                 bool listView, int columns, const QSet<QString>& favoriteTitles);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const std::vector<Row>& rows() const { return m_rows; }
+
+private:
+    QVariantMap tileFor(std::size_t record) const;
+
+    std::vector<Row> m_rows;
+    std::vector<QVariantMap> m_tiles;   // one per record position, built on rebuild
+    std::vector<bool> m_hasTile;
+    QSet<QString> m_favorites;
+    int m_columns = 4;
+    const std::vector<Torrent>* m_items = nullptr;
+    quint64 m_itemsVersion = 0;
+};
+
+} // namespace velmor
