@@ -133,7 +133,7 @@ void NavigationRoot::notifyTops(QQuickWindow* window)
         const bool top = r->isTop();
         if (top != r->m_wasTop) {
             r->m_wasTop = top;
-            emit r->topChanged();
+            emit r->currentChanged();
         }
     }
 }

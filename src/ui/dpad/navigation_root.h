@@ -19,7 +19,8 @@ class FocusTarget;
 // swallowed.
 class NavigationRoot : public QQuickItem {
     Q_OBJECT
-    Q_PROPERTY(bool onTop READ isTop NOTIFY topChanged)
+    // The scope that arrows move within now (the most recently shown one).
+    Q_PROPERTY(bool current READ isTop NOTIFY currentChanged)
 
 public:
     explicit NavigationRoot(QQuickItem* parent = nullptr);
@@ -39,7 +40,7 @@ public:
 
 signals:
     void backRequested();
-    void topChanged();
+    void currentChanged();
 
 protected:
     void componentComplete() override;
