@@ -227,3 +227,19 @@ TEST_F(FocusUi, FocusHandleMovesTheFocusAndKnowsWhetherItIsOnScreen)
     find("row0")->setVisible(true);
     EXPECT_TRUE(handle->attached());
 }
+
+TEST_F(QuickFixture, PushedPageTakesTheFocusAndGivesItBackWhenPopped)
+{
+    load("StackPage.qml");
+    find("homeB")->forceActiveFocus();
+
+    QMetaObject::invokeMethod(root(), "openDetails");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && focused()->objectName() == "watch"; }, 3000));
+    // Arrows stay on the pushed page even while the home page is still on screen.
+    key(Qt::Key_Left);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("watch"));
+
+    QMetaObject::invokeMethod(root(), "back");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && focused()->objectName() == "homeB"; }, 3000))
+        << (focused() ? qPrintable(focused()->objectName()) : "no focus");
+}

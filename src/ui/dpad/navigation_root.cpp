@@ -184,7 +184,7 @@ bool NavigationRoot::moveFocus(QQuickItem* from, KeyRoles::Role arrow)
             items.append(t);
         }
     }
-    const int picked = SpatialNavigator::pick(candidates, origin, *direction);
+    const int picked = SpatialNavigator::pick(candidates, origin, *direction, int(stack.size()) - 1);
     if (picked < 0)
         return false;
     items[picked]->forceActiveFocus(Qt::OtherFocusReason);
