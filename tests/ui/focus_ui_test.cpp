@@ -243,3 +243,19 @@ TEST_F(QuickFixture, PushedPageTakesTheFocusAndGivesItBackWhenPopped)
     ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && focused()->objectName() == "homeB"; }, 3000))
         << (focused() ? qPrintable(focused()->objectName()) : "no focus");
 }
+
+TEST_F(QuickFixture, ReloadedListKeepsArrowsWithTheToolkit)
+{
+    load("ListPage.qml");
+    find("item2")->forceActiveFocus();
+    // The model is replaced: the focused delegate goes away and the ListView hands the
+    // focus to its new current delegate. Its own key navigation must not take over.
+    root()->setProperty("count", 0);
+    root()->setProperty("count", 5);
+    ASSERT_NE(qobject_cast<QQuickItem*>(focused()), nullptr);
+    ASSERT_EQ(focused()->parentItem(), find("list")->property("contentItem").value<QQuickItem*>());
+
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused(), find("item3")); // from where the focus was before the reload
+    EXPECT_EQ(find("list")->property("currentIndex").toInt(), 0);
+}

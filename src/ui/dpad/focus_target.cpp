@@ -158,6 +158,8 @@ void FocusTarget::onHoldTimeout()
 void FocusTarget::focusInEvent(QFocusEvent* event)
 {
     QQuickItem::focusInEvent(event);
+    if (NavigationRoot* root = NavigationRoot::rootOf(this); root && parentItem())
+        root->rememberFocus(parentItem()->mapRectToScene(QRectF(x(), y(), width(), height())));
     ScrollIntoView::reveal(this);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QPointer>
 #include <QQuickItem>
@@ -38,6 +40,10 @@ public:
 
     Q_INVOKABLE bool moveFocus(int qtArrowKey);
 
+    // Called by FocusTarget on focus: where the next arrow starts from if the focused
+    // element disappears (a list reloads) and the focus falls back to a scope.
+    void rememberFocus(const QRectF& sceneRect);
+
 signals:
     void backRequested();
     void currentChanged();
@@ -47,6 +53,7 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateActive();
@@ -59,6 +66,7 @@ private:
     QPointer<QQuickItem> m_returnFocus;
     bool m_active = false;
     bool m_wasTop = false;
+    std::optional<QRectF> m_lastFocusRect;
 };
 
 } // namespace velmor
