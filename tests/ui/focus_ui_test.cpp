@@ -227,3 +227,35 @@ TEST_F(FocusUi, FocusHandleMovesTheFocusAndKnowsWhetherItIsOnScreen)
     find("row0")->setVisible(true);
     EXPECT_TRUE(handle->attached());
 }
+
+TEST_F(QuickFixture, PushedPageTakesTheFocusAndGivesItBackWhenPopped)
+{
+    load("StackPage.qml");
+    find("homeB")->forceActiveFocus();
+
+    QMetaObject::invokeMethod(root(), "openDetails");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && focused()->objectName() == "watch"; }, 3000));
+    // Arrows stay on the pushed page even while the home page is still on screen.
+    key(Qt::Key_Left);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("watch"));
+
+    QMetaObject::invokeMethod(root(), "back");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && focused()->objectName() == "homeB"; }, 3000))
+        << (focused() ? qPrintable(focused()->objectName()) : "no focus");
+}
+
+TEST_F(QuickFixture, ReloadedListKeepsArrowsWithTheToolkit)
+{
+    load("ListPage.qml");
+    find("item2")->forceActiveFocus();
+    // The model is replaced: the focused delegate goes away and the ListView hands the
+    // focus to its new current delegate. Its own key navigation must not take over.
+    root()->setProperty("count", 0);
+    root()->setProperty("count", 5);
+    ASSERT_NE(qobject_cast<QQuickItem*>(focused()), nullptr);
+    ASSERT_EQ(focused()->parentItem(), find("list")->property("contentItem").value<QQuickItem*>());
+
+    key(Qt::Key_Down);
+    EXPECT_EQ(focused(), find("item3")); // from where the focus was before the reload
+    EXPECT_EQ(find("list")->property("currentIndex").toInt(), 0);
+}

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ui/dpad/spatial_navigator.h"
@@ -18,9 +20,18 @@ std::vector<FocusCandidate> grid(int columns = 4, int rows = 3, double x0 = 300,
     return out;
 }
 
+// The table's highest layer is the top scope.
+int topLayer(const std::vector<FocusCandidate>& all)
+{
+    int top = 0;
+    for (const auto& c : all)
+        top = std::max(top, c.layer);
+    return top;
+}
+
 int move(const std::vector<FocusCandidate>& all, int from, Direction d)
 {
-    return SpatialNavigator::pick(all, all[from], d);
+    return SpatialNavigator::pick(all, all[from], d, topLayer(all));
 }
 
 struct Case {
@@ -123,9 +134,21 @@ TEST(SpatialNavigator, DialogOverPageTrapsTheFocus)
     EXPECT_EQ(move(all, 5, Direction::Right), ok);
 }
 
+TEST(SpatialNavigator, TopScopeWithOneTargetOrNoneKeepsTheFocus)
+{
+    auto page = grid();
+    // A dialog whose only button holds the focus: the page around it is out of reach.
+    const FocusCandidate onlyButton{QRectF(420, 300, 100, 40), 1};
+    for (Direction d : {Direction::Up, Direction::Down, Direction::Left, Direction::Right})
+        EXPECT_EQ(SpatialNavigator::pick(page, onlyButton, d, 1), -1);
+    // A dialog with nothing to focus (a message): arrows do not escape to the page.
+    EXPECT_EQ(SpatialNavigator::pick(page, std::nullopt, Direction::Down, 1), -1);
+    EXPECT_EQ(SpatialNavigator::pick(page, page[5], Direction::Right, 1), -1);
+}
+
 TEST(SpatialNavigator, NothingFocusedEntersAtTheTopLeft)
 {
     const auto tiles = grid();
-    EXPECT_EQ(SpatialNavigator::pick(tiles, std::nullopt, Direction::Down), 0);
-    EXPECT_EQ(SpatialNavigator::pick({}, std::nullopt, Direction::Down), -1);
+    EXPECT_EQ(SpatialNavigator::pick(tiles, std::nullopt, Direction::Down, 0), 0);
+    EXPECT_EQ(SpatialNavigator::pick({}, std::nullopt, Direction::Down, 0), -1);
 }

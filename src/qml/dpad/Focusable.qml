@@ -13,30 +13,32 @@ FocusTarget {
     id: root
 
     property string focusMark: "default"
-    property color markColor: Colors.accent
-    property real markRadius: 12
+    property color markColor: markSpec.color
+    property real markRadius: markSpec.radius
     // Space at the bottom of the element that the mark leaves out (a row's gap below it).
     property real markBottomInset: 0
     readonly property bool focused: activeFocus
+    // Whether the mark shows; follows the focus unless a caller binds it otherwise.
+    property bool markVisible: activeFocus
 
     readonly property var markSpec: {
         switch (focusMark) {
-        case "card":      return { width: 3,   idleWidth: 0,   glow: 14, ms: 150, scale: 1 }
-        case "row":       return { width: 2,   idleWidth: 0,   glow: 0,  ms: 120, scale: 1 }
-        case "button":    return { width: 3,   idleWidth: 1.5, glow: 10, ms: 150, scale: 1 }
-        case "action":    return { width: 1.5, idleWidth: 1.5, glow: 12, ms: 150, scale: 1 }
-        case "rowButton": return { width: 3,   idleWidth: 0,   glow: 0,  ms: 0,   scale: 1 }
-        case "entry":     return { width: 2,   idleWidth: 0,   glow: 8,  ms: 120, scale: 1 }
-        case "icon":      return { width: 0,   idleWidth: 0,   glow: 0,  ms: 150, scale: 1.06 }
-        case "none":      return { width: 0,   idleWidth: 0,   glow: 0,  ms: 0,   scale: 1 }
-        default:          return { width: 2.5, idleWidth: 0,   glow: 0,  ms: 150, scale: 1.08 }
+        case "card":      return { width: 3,   idleWidth: 0,   glow: 14, ms: 150, scale: 1,    color: Colors.accent,      radius: 12 }
+        case "row":       return { width: 2,   idleWidth: 0,   glow: 0,  ms: 120, scale: 1,    color: Colors.accent,      radius: 9 }
+        case "button":    return { width: 3,   idleWidth: 1.5, glow: 10, ms: 150, scale: 1,    color: Colors.accent,      radius: 12 }
+        case "action":    return { width: 1.5, idleWidth: 1.5, glow: 12, ms: 150, scale: 1,    color: Colors.accent,      radius: 12 }
+        case "rowButton": return { width: 3,   idleWidth: 0,   glow: 0,  ms: 0,   scale: 1,    color: Colors.accentLight, radius: 8 }
+        case "entry":     return { width: 2,   idleWidth: 0,   glow: 8,  ms: 120, scale: 1,    color: Colors.accentLight, radius: 10 }
+        case "icon":      return { width: 0,   idleWidth: 0,   glow: 0,  ms: 150, scale: 1.06, color: Colors.accent,      radius: 12 }
+        case "none":      return { width: 0,   idleWidth: 0,   glow: 0,  ms: 0,   scale: 1,    color: Colors.accent,      radius: 12 }
+        default:          return { width: 2.5, idleWidth: 0,   glow: 0,  ms: 150, scale: 1.08, color: Colors.accent,      radius: 12 }
         }
     }
 
     // While pressed the scale is half-way to its focused value.
     scale: markSpec.scale === 1 ? 1
-         : focused ? (pressed ? 1 + (markSpec.scale - 1) / 2 : markSpec.scale)
-         : (pressed ? 1 + (markSpec.scale - 1) / 2 : 1)
+         : pressed ? 1 + (markSpec.scale - 1) / 2
+         : markVisible ? markSpec.scale : 1
     Behavior on scale {
         enabled: root.markSpec.scale !== 1
         NumberAnimation { duration: root.markSpec.ms; easing.type: Easing.OutCubic }
@@ -50,7 +52,7 @@ FocusTarget {
         anchors.bottomMargin: root.markBottomInset
         z: -1
         visible: opacity > 0 && root.markSpec.glow > 0
-        opacity: root.focused ? 1 : 0
+        opacity: root.markVisible ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: root.markSpec.ms; easing.type: Easing.OutCubic } }
         Repeater {
             model: root.markSpec.glow > 0 ? 6 : 0
@@ -77,8 +79,8 @@ FocusTarget {
         radius: root.markRadius
         antialiasing: true
         border.color: root.markColor
-        border.width: root.focused ? root.markSpec.width : root.markSpec.idleWidth
-        opacity: root.focused || root.markSpec.idleWidth > 0 ? 1 : 0
+        border.width: root.markVisible ? root.markSpec.width : root.markSpec.idleWidth
+        opacity: root.markVisible || root.markSpec.idleWidth > 0 ? 1 : 0
         visible: border.width > 0 && opacity > 0
         Behavior on opacity {
             enabled: root.markSpec.ms > 0

@@ -8,7 +8,6 @@ Item {
     property bool favorite: false
     signal favoriteRequested()
     signal tapped()
-    signal touched()
 
     implicitWidth: heart.implicitWidth + 8
     implicitHeight: heart.implicitHeight + 8
@@ -27,7 +26,6 @@ Item {
     MouseArea {
         anchors.fill: parent
         pressAndHoldInterval: 500
-        onPressed: fav.touched()
         // After a long press MouseArea sends no click, so the tile does not open too.
         onPressAndHold: fav.favoriteRequested()
         onClicked: fav.tapped()

@@ -76,9 +76,8 @@ Focusable {
                         id: heart
                         objectName: "favButton"
                         favorite: tile.favorite
-                        onTouched: tile.forceActiveFocus()
-                        onTapped: tile.activate()
-                        onFavoriteRequested: tile.favoriteRequested()
+                        onTapped: { tile.forceActiveFocus(); tile.activate() }
+                        onFavoriteRequested: { tile.forceActiveFocus(); tile.favoriteRequested() }
                     }
                 }
             }

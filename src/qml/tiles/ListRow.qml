@@ -124,8 +124,7 @@ Focusable {
         x: row.width - 15 - width
         y: 12
         favorite: row.favorite
-        onTouched: row.forceActiveFocus()
-        onTapped: row.activate()
-        onFavoriteRequested: row.favoriteRequested()
+        onTapped: { row.forceActiveFocus(); row.activate() }
+        onFavoriteRequested: { row.forceActiveFocus(); row.favoriteRequested() }
     }
 }

@@ -158,6 +158,8 @@ void FocusTarget::onHoldTimeout()
 void FocusTarget::focusInEvent(QFocusEvent* event)
 {
     QQuickItem::focusInEvent(event);
+    if (NavigationRoot* root = NavigationRoot::rootOf(this); root && parentItem())
+        root->rememberFocus(parentItem()->mapRectToScene(QRectF(x(), y(), width(), height())));
     ScrollIntoView::reveal(this);
 }
 
@@ -173,7 +175,6 @@ void FocusTarget::focusOutEvent(QFocusEvent* event)
 void FocusTarget::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    forceActiveFocus(Qt::MouseFocusReason);
     setPointerDown(true);
 }
 
@@ -183,8 +184,12 @@ void FocusTarget::mouseReleaseEvent(QMouseEvent* event)
     const bool inside = contains(event->position());
     const bool wasDown = m_pointerDown;
     setPointerDown(false);
-    if (wasDown && inside)
-        emit activated();
+    if (!wasDown || !inside)
+        return;
+    // The focus follows a completed tap, not a press: a press that turns into a drag of
+    // the list must not start a scroll-into-view under the finger.
+    forceActiveFocus(Qt::MouseFocusReason);
+    emit activated();
 }
 
 void FocusTarget::mouseUngrabEvent()

@@ -51,6 +51,22 @@ std::optional<Direction> directionOf(KeyRoles::Role role)
     }
 }
 
+// The focus sits on something that is neither a focus target nor an editor: the scope
+// itself, a view, or a view's delegate that the view handed the focus to after a reload.
+// Views would run key navigation of their own; the toolkit takes the arrows instead and
+// starts from where the last focus target was.
+bool isStranded(QQuickItem* item)
+{
+    if (qobject_cast<FocusTarget*>(item) || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+        return false;
+    if (qobject_cast<NavigationRoot*>(item) || item->inherits("QQuickFlickable"))
+        return true;
+    for (QQuickItem* p = item; p && !qobject_cast<NavigationRoot*>(p); p = p->parentItem())
+        if (p->inherits("QQuickItemView") || p->inherits("QQuickPathView"))
+            return true;
+    return false;
+}
+
 bool canTakeFocus(const QQuickItem* item)
 {
     return item->isVisible() && item->isEnabled() && item->width() > 0 && item->height() > 0;
@@ -133,7 +149,7 @@ void NavigationRoot::notifyTops(QQuickWindow* window)
         const bool top = r->isTop();
         if (top != r->m_wasTop) {
             r->m_wasTop = top;
-            emit r->topChanged();
+            emit r->currentChanged();
         }
     }
 }
@@ -168,10 +184,12 @@ bool NavigationRoot::moveFocus(QQuickItem* from, KeyRoles::Role arrow)
     if (!source)
         source = from;
     std::optional<FocusCandidate> origin;
-    if (auto* sourceRoot = rootOf(source); sourceRoot && sourceRoot != source) {
+    if (auto* sourceRoot = rootOf(source)) {
         const int layer = int(stack.indexOf(sourceRoot));
-        if (layer >= 0)
+        if (layer >= 0 && !isStranded(source))
             origin = FocusCandidate{sceneRect(source), layer};
+        else if (layer >= 0 && sourceRoot->m_lastFocusRect)
+            origin = FocusCandidate{*sourceRoot->m_lastFocusRect, layer};
     }
 
     std::vector<FocusCandidate> candidates;
@@ -184,7 +202,7 @@ bool NavigationRoot::moveFocus(QQuickItem* from, KeyRoles::Role arrow)
             items.append(t);
         }
     }
-    const int picked = SpatialNavigator::pick(candidates, origin, *direction);
+    const int picked = SpatialNavigator::pick(candidates, origin, *direction, int(stack.size()) - 1);
     if (picked < 0)
         return false;
     items[picked]->forceActiveFocus(Qt::OtherFocusReason);
@@ -197,6 +215,22 @@ bool NavigationRoot::moveFocus(int qtArrowKey)
         return false;
     QQuickItem* focus = window()->activeFocusItem();
     return moveFocus(focus ? focus : this, KeyRoles::roleOf(qtArrowKey));
+}
+
+void NavigationRoot::rememberFocus(const QRectF& rect) { m_lastFocusRect = rect; }
+
+bool NavigationRoot::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || watched != m_window || !isTop())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const auto role = KeyRoles::roleOf(key->key());
+    QQuickItem* focus = m_window->activeFocusItem();
+    if (!KeyRoles::isArrow(role) || !focus || focus == this || rootOf(focus) != this || targetAround(focus)
+        || !isStranded(focus))
+        return false;
+    moveFocus(focus, role);
+    return true;
 }
 
 void NavigationRoot::componentComplete()
@@ -223,7 +257,12 @@ void NavigationRoot::updateActive()
 
 void NavigationRoot::activate()
 {
-    m_window = window();
+    if (m_window != window()) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = window();
+        m_window->installEventFilter(this);
+    }
     m_active = true;
     activeRoots().removeAll(this);
     activeRoots().append(this);

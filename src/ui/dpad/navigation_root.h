@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QPointer>
 #include <QQuickItem>
@@ -19,7 +21,8 @@ class FocusTarget;
 // swallowed.
 class NavigationRoot : public QQuickItem {
     Q_OBJECT
-    Q_PROPERTY(bool onTop READ isTop NOTIFY topChanged)
+    // The scope that arrows move within now (the most recently shown one).
+    Q_PROPERTY(bool current READ isTop NOTIFY currentChanged)
 
 public:
     explicit NavigationRoot(QQuickItem* parent = nullptr);
@@ -37,15 +40,20 @@ public:
 
     Q_INVOKABLE bool moveFocus(int qtArrowKey);
 
+    // Called by FocusTarget on focus: where the next arrow starts from if the focused
+    // element disappears (a list reloads) and the focus falls back to a scope.
+    void rememberFocus(const QRectF& sceneRect);
+
 signals:
     void backRequested();
-    void topChanged();
+    void currentChanged();
 
 protected:
     void componentComplete() override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateActive();
@@ -58,6 +66,7 @@ private:
     QPointer<QQuickItem> m_returnFocus;
     bool m_active = false;
     bool m_wasTop = false;
+    std::optional<QRectF> m_lastFocusRect;
 };
 
 } // namespace velmor

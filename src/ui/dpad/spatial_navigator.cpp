@@ -18,14 +18,6 @@ constexpr double kOrthogonalWeightVertical = 0.5;
 // Sharing a band with the current target (same row or column) is what the user aims at.
 constexpr double kOverlapBonus = 0.5;
 
-int topLayer(const std::vector<FocusCandidate>& candidates)
-{
-    int top = std::numeric_limits<int>::min();
-    for (const auto& c : candidates)
-        top = std::max(top, c.layer);
-    return top;
-}
-
 } // namespace
 
 std::optional<double> SpatialNavigator::score(const QRectF& from, const QRectF& to, Direction direction)
@@ -55,9 +47,8 @@ std::optional<double> SpatialNavigator::score(const QRectF& from, const QRectF& 
     return gap + weight * offset - kOverlapBonus * std::max(0.0, overlap);
 }
 
-int SpatialNavigator::entryIndex(const std::vector<FocusCandidate>& candidates)
+int SpatialNavigator::entryIndex(const std::vector<FocusCandidate>& candidates, int layer)
 {
-    const int layer = topLayer(candidates);
     int best = -1;
     for (int i = 0; i < int(candidates.size()); ++i) {
         const auto& c = candidates[i];
@@ -76,13 +67,11 @@ int SpatialNavigator::entryIndex(const std::vector<FocusCandidate>& candidates)
 }
 
 int SpatialNavigator::pick(const std::vector<FocusCandidate>& candidates,
-                           const std::optional<FocusCandidate>& from, Direction direction)
+                           const std::optional<FocusCandidate>& from, Direction direction, int activeLayer)
 {
-    if (candidates.empty())
-        return -1;
-    const int layer = topLayer(candidates);
+    const int layer = activeLayer;
     if (!from || from->layer != layer)
-        return entryIndex(candidates);
+        return entryIndex(candidates, layer);
 
     int best = -1;
     double bestScore = std::numeric_limits<double>::infinity();

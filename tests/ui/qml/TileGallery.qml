@@ -48,6 +48,29 @@ Rectangle {
                 MetaRow { icon: "hd"; text: "1080p"; color: Colors.accent }
             }
 
+            Item { width: 1; height: 24 }
+            // Every focus mark family, drawn as if focused.
+            Row {
+                spacing: 26
+                Repeater {
+                    model: ["default", "card", "row", "button", "action", "rowButton", "entry", "icon"]
+                    Focusable {
+                        focusMark: modelData
+                        markVisible: true
+                        width: 92
+                        height: 44
+                        Rectangle { anchors.fill: parent; radius: 8; color: Colors.card }
+                        Text {
+                            anchors.centerIn: parent
+                            text: modelData
+                            color: Colors.textSecondary
+                            font.family: Colors.fontFamily
+                            font.pixelSize: 12
+                        }
+                    }
+                }
+            }
+
             SectionHeader { text: "Список" }
             Column {
                 width: 960
