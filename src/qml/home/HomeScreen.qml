@@ -16,7 +16,7 @@ NavigationRoot {
     readonly property bool portrait: windowWidth < 800
 
     // The first category entry of the sidebar; the focus returns there after the settings.
-    FocusHandle { id: sidebarFocus }
+    FocusHandle { id: screenFocus }
 
     onWindowWidthChanged: home.setWindowSize(windowWidth, windowHeight)
     onWindowHeightChanged: home.setWindowSize(windowWidth, windowHeight)
@@ -36,8 +36,8 @@ NavigationRoot {
     function openSettings() {
         const page = openPage(placeholder, { title: "Настройки" })
         page.StackView.removed.connect(() => Qt.callLater(() => {
-            if (sidebarFocus.attached)
-                sidebarFocus.requestFocus()
+            if (screenFocus.attached)
+                screenFocus.requestFocus()
         }))
     }
 
@@ -56,7 +56,7 @@ NavigationRoot {
         WideLayout {
             home: screen.home
             showHeader: screen.windowHeight >= 450
-            sidebarFocus: sidebarFocus
+            sidebarFocus: screenFocus
             onOpenRequested: record => screen.openDetails(record)
             onFavoritesRequested: screen.openPage(placeholder, { title: "Избранное" })
             onVoiceRequested: screen.openPage(placeholder, { title: "Голосовой поиск" })

@@ -38,6 +38,8 @@ Item {
 
             ColumnLayout {
                 Layout.preferredWidth: 236
+                Layout.maximumWidth: 236
+                Layout.fillWidth: false
                 Layout.fillHeight: true
                 spacing: 10
 
