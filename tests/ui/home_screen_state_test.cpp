@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "platform/preference_store.h"
@@ -231,6 +232,97 @@ TEST_F(HomeScreenStateTest, OnlyTheNewestOfOverlappingLoadsReachesTheScreen)
     EXPECT_FALSE(finished.wait(1'000));   // the stale answer is dropped without a state change
     EXPECT_EQ(titles(*state), std::vector<std::string>{"Софт"});
     EXPECT_FALSE(state->loading());
+}
+
+TEST_F(HomeScreenStateTest, FilterChangesNeverFetch)
+{
+    answerByCategory(server);
+    auto state = startScreen();
+    const auto before = server.requests().size();
+    state->setGenreFilter(QStringLiteral("35"));
+    EXPECT_EQ(state->genreKey(), "35");
+    state->setMinRating(7.0);
+    state->setSizeFilter(QStringLiteral("gt10"));
+    EXPECT_TRUE(state->hasActiveFilters());
+    EXPECT_EQ(state->filterSummary(), "Фильтры: Комедия · рейтинг 7+ · от 10 ГБ");
+    state->setGenreFilter(QString());           // "Жанр: любой"
+    EXPECT_EQ(state->genreKey(), "");
+    state->setMinRating(QVariant());            // "Любой рейтинг"
+    EXPECT_FALSE(state->minRating().isValid());
+    state->setCategoryFilter(QStringLiteral("Игры"));
+    waitForLoad(*state);
+    state->resetFilters();
+    EXPECT_FALSE(state->hasActiveFilters());
+    EXPECT_EQ(state->categoryFilter(), "Игры") << "the reset leaves the category";
+    EXPECT_EQ(server.requests().size(), before + 1) << "only the category choice fetched";
+    EXPECT_FALSE(state->loading());
+}
+
+TEST_F(HomeScreenStateTest, SidebarTapsLoadCategoriesAndReportTheMenuEntry)
+{
+    store->writeStringList(velmor::prefs::categories, {QStringLiteral("Игры"), QStringLiteral("Наши фильмы")});
+    answerByCategory(server);
+    auto state = startScreen();
+    // Entries follow the fixed table order: "Наши фильмы" (0), "Игры" (1), then "Настройки" (2).
+    EXPECT_EQ(state->onSidebarTap(1), "");
+    EXPECT_EQ(state->sidebarIndex(), 1);
+    EXPECT_EQ(state->categoryFilter(), "Игры");
+    waitForLoad(*state);
+    EXPECT_EQ(server.requests().back().params.find("category")->second, "Игры");
+
+    const auto before = server.requests().size();
+    EXPECT_EQ(state->onSidebarTap(2), "Настройки");
+    EXPECT_EQ(state->sidebarIndex(), 2);
+    EXPECT_EQ(state->categoryFilter(), "Игры");
+    EXPECT_EQ(server.requests().size(), before) << "the menu entry loads nothing";
+}
+
+TEST_F(HomeScreenStateTest, SettingsChangeHandler)
+{
+    answerByCategory(server);
+    auto state = startScreen();
+
+    // The browsed category stays enabled: it and the highlight stay, the page reloads.
+    state->onSidebarTap(1);   // "Наши фильмы"
+    waitForLoad(*state);
+    state->applySettingsChange({QStringLiteral("Наши фильмы"), QStringLiteral("Игры")}, QStringLiteral("date"));
+    EXPECT_EQ(state->categoryFilter(), "Наши фильмы");
+    EXPECT_EQ(state->sidebarIndex(), 1);
+    waitForLoad(*state);
+    EXPECT_EQ(server.requests().back().params.find("sort")->second, "date");
+    EXPECT_EQ(server.requests().back().params.find("category")->second, "Наши фильмы");
+
+    // A text search, then the browsed category is disabled: the filter and highlight clear,
+    // and the last query is fetched again with the new settings.
+    state->startLoad(QStringLiteral("дюна"));
+    waitForLoad(*state);
+    state->applySettingsChange({QStringLiteral("Игры")}, QStringLiteral("size"));
+    EXPECT_EQ(state->categoryFilter(), "");
+    EXPECT_EQ(state->sidebarIndex(), -1);
+    EXPECT_EQ(state->enabledCategories(), QStringList{QStringLiteral("Игры")});
+    waitForLoad(*state);
+    const auto last = server.requests().back();
+    EXPECT_EQ(last.params.find("q")->second, "дюна");
+    EXPECT_EQ(last.params.find("sort")->second, "size");
+
+    // Back on the start page, the feed of the enabled categories is fetched.
+    state->startLoad();
+    waitForLoad(*state);
+    const auto before = server.requests().size();
+    state->applySettingsChange({QStringLiteral("Софт"), QStringLiteral("Игры")}, QStringLiteral("seeds"));
+    waitForLoad(*state);
+    EXPECT_EQ(server.requests().size(), before + 3);
+}
+
+TEST_F(HomeScreenStateTest, ToggleViewIsStored)
+{
+    answerByCategory(server);
+    auto state = startScreen();
+    state->toggleView();
+    EXPECT_TRUE(state->listView());
+    QTRY_VERIFY_WITH_TIMEOUT(store->readBool(velmor::prefs::listView) == std::optional<bool>(true), 5000);
+    state->toggleView();
+    QTRY_VERIFY_WITH_TIMEOUT(store->readBool(velmor::prefs::listView) == std::optional<bool>(false), 5000);
 }
 
 } // namespace
