@@ -24,6 +24,14 @@ ApplicationWindow {
 
     StackView {
         id: pages
+        objectName: "pages"
+        // Pages change at once: a remote's next key must land on the page it sees.
+        pushEnter: Transition {}
+        pushExit: Transition {}
+        popEnter: Transition {}
+        popExit: Transition {}
+        replaceEnter: Transition {}
+        replaceExit: Transition {}
         anchors.fill: parent
         initialItem: HomeScreen {
             home: window.home

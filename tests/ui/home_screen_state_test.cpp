@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/wait_until.h"
+
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
@@ -320,9 +322,9 @@ TEST_F(HomeScreenStateTest, ToggleViewIsStored)
     auto state = startScreen();
     state->toggleView();
     EXPECT_TRUE(state->listView());
-    QTRY_VERIFY_WITH_TIMEOUT(store->readBool(velmor::prefs::listView) == std::optional<bool>(true), 5000);
+    ASSERT_TRUE(velmor::test::waitUntil([&] { return store->readBool(velmor::prefs::listView) == std::optional<bool>(true); }));
     state->toggleView();
-    QTRY_VERIFY_WITH_TIMEOUT(store->readBool(velmor::prefs::listView) == std::optional<bool>(false), 5000);
+    ASSERT_TRUE(velmor::test::waitUntil([&] { return store->readBool(velmor::prefs::listView) == std::optional<bool>(false); }));
 }
 
 } // namespace

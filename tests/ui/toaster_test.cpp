@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/wait_until.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -35,7 +37,7 @@ TEST(Toaster, ToastsQueueAndNeverCutEachOther)
     EXPECT_EQ(toaster.current(), QStringLiteral("Добавлено"));
     EXPECT_EQ(toaster.pending(), 2);
 
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.shown.size(), 6, 5000);
+    ASSERT_TRUE(velmor::test::waitUntil([&] { return recorder.shown.size() == 6; }));
     EXPECT_EQ(recorder.shown, (QStringList{"Добавлено", "", "Добавлено", "", "Удалено", ""}));
     EXPECT_FALSE(toaster.showing());
 }
