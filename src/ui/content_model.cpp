@@ -33,29 +33,52 @@ bool ContentModel::rebuild(const ContentPlan& plan, const std::vector<Torrent>& 
     if (rows == m_rows && columns == m_columns && favoriteTitles == m_favorites && sameItems)
         return false;
 
-    beginResetModel();
-    m_rows = std::move(rows);
-    m_columns = columns;
-    m_favorites = favoriteTitles;
-    if (!sameItems) {
+    const bool newItems = !sameItems;
+    if (newItems) {
         // New records: tile maps are built on first use and kept for later rebuilds.
         m_items = &items;
         m_itemsVersion = itemsVersion;
         m_tiles.assign(items.size(), {});
         m_hasTile.assign(items.size(), false);
     }
-    endResetModel();
+    const bool everyRowChanged = newItems || columns != m_columns || favoriteTitles != m_favorites;
+    m_columns = columns;
+    m_favorites = favoriteTitles;
+
+    // Rows that stay keep their delegates: only their data changes, so a filter change
+    // updates the tiles on screen instead of re-creating them.
+    const auto oldCount = static_cast<int>(m_rows.size());
+    const auto newCount = static_cast<int>(rows.size());
+    const int common = std::min(oldCount, newCount);
+    if (newCount < oldCount) {
+        beginRemoveRows({}, newCount, oldCount - 1);
+        m_rows.resize(static_cast<std::size_t>(newCount));
+        endRemoveRows();
+    }
+    for (int i = 0; i < common; ++i) {
+        auto& row = m_rows[static_cast<std::size_t>(i)];
+        auto& fresh = rows[static_cast<std::size_t>(i)];
+        if (everyRowChanged || !(row == fresh)) {
+            row = std::move(fresh);
+            emit dataChanged(index(i), index(i));
+        }
+    }
+    if (newCount > oldCount) {
+        beginInsertRows({}, oldCount, newCount - 1);
+        for (int i = oldCount; i < newCount; ++i)
+            m_rows.push_back(std::move(rows[static_cast<std::size_t>(i)]));
+        endInsertRows();
+    }
     return true;
 }
 
 QVariantMap ContentModel::tileFor(std::size_t record) const
 {
-    auto& self = const_cast<ContentModel&>(*this);
     if (!m_hasTile[record]) {
         QVariantMap tile = tileData((*m_items)[record]);
         tile.insert(QStringLiteral("record"), static_cast<int>(record));
-        self.m_tiles[record] = std::move(tile);
-        self.m_hasTile[record] = true;
+        m_tiles[record] = std::move(tile);
+        m_hasTile[record] = true;
     }
     QVariantMap tile = m_tiles[record];
     tile.insert(QStringLiteral("favorite"),

@@ -11,8 +11,8 @@ namespace velmor {
 
 // The home screen's content as a flat list of rows for a ListView: section headers, grid
 // rows of up to `columns` tiles, list rows and spacers. Rows are created lazily by the view,
-// so posters load only as their rows come into view. A rebuild that yields the same rows
-// leaves the view untouched.
+// so posters load only as their rows come into view. A rebuild updates rows in place and
+// adds or removes rows at the end only; one that yields the same rows leaves the view alone.
 class ContentModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -48,8 +48,9 @@ private:
     QVariantMap tileFor(std::size_t record) const;
 
     std::vector<Row> m_rows;
-    std::vector<QVariantMap> m_tiles;   // one per record position, built on rebuild
-    std::vector<bool> m_hasTile;
+    // Tile maps per record position, built on first use (a cache, hence mutable).
+    mutable std::vector<QVariantMap> m_tiles;
+    mutable std::vector<bool> m_hasTile;
     QSet<QString> m_favorites;
     int m_columns = 4;
     const std::vector<Torrent>* m_items = nullptr;

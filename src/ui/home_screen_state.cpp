@@ -4,7 +4,6 @@
 #include <memory>
 
 #include <QPointer>
-#include <QTimer>
 
 #include "core/vocabulary.h"
 #include "platform/debug_log.h"
@@ -63,8 +62,10 @@ QCoro::Task<> HomeScreenState::loadSettings()
     } catch (const std::exception&) {
         co_return;
     }
-    if (settings.enabledCategories)
+    if (settings.enabledCategories) {
         m_enabledCategories = *settings.enabledCategories;
+        emit rubricsChanged();
+    }
     if (settings.sort)
         m_sort = *settings.sort;
     if (settings.listView)
@@ -280,20 +281,17 @@ void HomeScreenState::toggleView()
 {
     m_listView = !m_listView;
     update();
-    const bool value = m_listView;
-    QTimer::singleShot(0, this, [this, value] {
-        try {
-            m_store.writeBool(prefs::listView, value);
-            m_store.sync();
-        } catch (const std::exception&) {
-            // The view has switched already; a store that cannot keep it changes nothing.
-        }
-    });
+    // QSettings keeps the value in memory and writes the file later: nothing waits here,
+    // and a store that cannot write leaves the view switched all the same.
+    m_store.writeBool(prefs::listView, m_listView);
 }
 
 void HomeScreenState::applySettingsChange(const QStringList& categories, const QString& sort)
 {
-    m_enabledCategories = categories;
+    if (m_enabledCategories != categories) {
+        m_enabledCategories = categories;
+        emit rubricsChanged();
+    }
     m_sort = sort;
     if (!m_categoryFilter.isEmpty() && !categories.contains(m_categoryFilter)) {
         m_categoryFilter.clear();
@@ -367,21 +365,6 @@ QVariantList HomeScreenState::sizeOptions()
     for (const auto& b : vocabulary::sizeBuckets)
         options.append(option(qs(b.key), qs(b.label)));
     return options;
-}
-
-QVariantList HomeScreenState::itemsForView() const
-{
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(m_items.size()));
-    for (const Torrent& t : m_items) {
-        list.append(QVariantMap{
-            {QStringLiteral("title"), QString::fromStdString(t.title)},
-            {QStringLiteral("category"), QString::fromStdString(t.category)},
-            {QStringLiteral("size"), QString::fromStdString(t.best().size)},
-            {QStringLiteral("seeders"), static_cast<qint64>(t.seeders())},
-        });
-    }
-    return list;
 }
 
 } // namespace velmor

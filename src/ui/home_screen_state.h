@@ -31,7 +31,6 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(bool listView READ listView NOTIFY stateChanged)
     Q_PROPERTY(int sidebarIndex READ sidebarIndex NOTIFY stateChanged)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList items READ itemsForView NOTIFY stateChanged)
     // Client-side filters.
     Q_PROPERTY(QString genreKey READ genreKey NOTIFY stateChanged)
     Q_PROPERTY(QVariant minRating READ minRating NOTIFY stateChanged)
@@ -44,7 +43,7 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(velmor::ContentModel* content READ content CONSTANT)
     Q_PROPERTY(int columns READ columns NOTIFY stateChanged)
     // Sidebar entries and the filter bar's choices.
-    Q_PROPERTY(QVariantList rubrics READ rubrics NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList rubrics READ rubrics NOTIFY rubricsChanged)
     Q_PROPERTY(QVariantList menu READ menu CONSTANT)
     Q_PROPERTY(QVariantList categoryOptions READ categoryOptions CONSTANT)
     Q_PROPERTY(QVariantList genreOptions READ genreOptions CONSTANT)
@@ -118,12 +117,13 @@ public:
     int sidebarIndex() const { return m_sidebarIndex; }
     const std::vector<Torrent>& items() const { return m_items; }
     int itemCount() const { return static_cast<int>(m_items.size()); }
-    QVariantList itemsForView() const;
     // Whether a load has ended (loaded or failed) since start.
     bool hasFinishedLoad() const { return m_finishedLoads > 0; }
 
 signals:
     void stateChanged();
+    // The enabled categories changed: the sidebar's entries are rebuilt only then.
+    void rubricsChanged();
     // A load ended, with or without records.
     void loadFinished();
     void toastRequested(const QString& text);

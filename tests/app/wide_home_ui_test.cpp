@@ -81,6 +81,19 @@ protected:
     {
         return focused() ? focused()->property("item").toMap().value(QStringLiteral("title")).toString() : QString();
     }
+    int visibleTileCount() const
+    {
+        int count = 0;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->isVisible() && item->property("item").toMap().contains(QStringLiteral("title")))
+                ++count;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(window->contentItem());
+        return count;
+    }
+
     QTemporaryDir dir;
     HttpTestServer server;
     std::unique_ptr<velmor::VelmorApp> app;
@@ -93,6 +106,8 @@ TEST_F(WideHomeTest, RemoteControlOnlyRoundTrip)
     ASSERT_TRUE(velmor::test::waitUntil([&] { return focusedLabel() == QStringLiteral("Зарубежные фильмы"); }));
 
     // Into the grid: the nearest tile to the right.
+    // The grid's rows appear with the next frame after the load.
+    ASSERT_TRUE(velmor::test::waitUntil([&] { return visibleTileCount() > 0; }));
     key(Qt::Key_Right);
     ASSERT_TRUE(velmor::test::waitUntil([&] { return !focusedTileTitle().isEmpty(); }));
     const QString tileTitle = focusedTileTitle();

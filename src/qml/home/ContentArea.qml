@@ -138,15 +138,19 @@ Item {
                     Row {
                         id: tilesRow
                         spacing: parent.gap
+                        // One slot per column: a filter change refills the slots in place,
+                        // and the empty slots of a short last row keep the tile widths.
                         Repeater {
-                            model: rowLoader.tiles
+                            model: rowLoader.columns
                             GridTile {
-                                required property var modelData
+                                required property int index
+                                readonly property var slot: index < rowLoader.tiles.length ? rowLoader.tiles[index] : null
                                 width: tilesRow.parent.tileWidth
-                                item: modelData
-                                favorite: modelData.favorite
-                                onOpenRequested: area.openRequested(modelData.record)
-                                onFavoriteRequested: area.favoriteRequested(modelData.record)
+                                visible: slot !== null
+                                item: slot || ({})
+                                favorite: slot ? slot.favorite : false
+                                onOpenRequested: area.openRequested(slot.record)
+                                onFavoriteRequested: area.favoriteRequested(slot.record)
                             }
                         }
                     }
