@@ -8,6 +8,7 @@
 #include "core/vocabulary.h"
 #include "platform/debug_log.h"
 #include "platform/preference_store.h"
+#include "services/favorites_service.h"
 #include "services/search_api.h"
 #include "ui/tile_data.h"
 
@@ -43,6 +44,12 @@ HomeScreenState::HomeScreenState(PreferenceStore& store, QObject* parent)
 {
 }
 
+HomeScreenState::~HomeScreenState()
+{
+    if (m_favListener != 0)
+        FavoritesService::removeListener(m_favListener);
+}
+
 void HomeScreenState::initState()
 {
     // The first request already uses the stored sort and categories.
@@ -51,6 +58,38 @@ void HomeScreenState::initState()
         if (self)
             co_await self->load();
     }(this);
+    m_favListener = FavoritesService::addListener([this] { loadFavTitles(); });
+    loadFavTitles();
+}
+
+void HomeScreenState::loadFavTitles()
+{
+    QSet<QString> titles;
+    for (const auto& record : FavoritesService::read()) {
+        auto title = record.find("title");
+        titles.insert(title != record.end() && title->is_string()
+                          ? QString::fromStdString(title->get<std::string>())
+                          : QString());
+    }
+    if (titles == m_favTitles)
+        return;
+    m_favTitles = std::move(titles);
+    update();
+}
+
+void HomeScreenState::toggleFav(int position)
+{
+    if (position < 0 || position >= itemCount())
+        return;
+    bool added = false;
+    try {
+        added = FavoritesService::toggle(m_items[static_cast<std::size_t>(position)].toJson());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "favorite toggle failed:" << e.what();
+        return;
+    }
+    loadFavTitles();
+    snack(added ? QStringLiteral("Добавлено") : QStringLiteral("Удалено"));
 }
 
 QCoro::Task<> HomeScreenState::loadSettings()

@@ -56,6 +56,7 @@ public:
 
     // The store is read at start; it must outlive this object.
     explicit HomeScreenState(PreferenceStore& store, QObject* parent = nullptr);
+    ~HomeScreenState() override;
 
     // Start-up: settings first, then the first load.
     Q_INVOKABLE void initState();
@@ -66,6 +67,12 @@ public:
     Q_INVOKABLE void reload();
     Q_INVOKABLE void setCategoryFilter(const QString& category);
     QCoro::Task<> loadSettings();
+
+    // Adds the record at `position` to the favorites or removes it, then says which.
+    Q_INVOKABLE void toggleFav(int position);
+    // Refreshes the favorite titles behind the tiles' hearts.
+    void loadFavTitles();
+    const QSet<QString>& favTitles() const { return m_favTitles; }
 
     // Shows a toast through the screen's messenger.
     Q_INVOKABLE void snack(const QString& text);
@@ -151,6 +158,7 @@ private:
     ContentModel m_content;
     int m_columns = 4;
     quint64 m_itemsVersion = 0;
+    int m_favListener = 0;
 
     // Loads may overlap; only the newest one's outcome reaches the screen.
     quint64 m_loadGeneration = 0;

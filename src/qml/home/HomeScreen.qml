@@ -58,6 +58,7 @@ NavigationRoot {
             showHeader: screen.windowHeight >= 450
             sidebarFocus: screenFocus
             onOpenRequested: record => screen.openDetails(record)
+            onFavoriteRequested: record => screen.home.toggleFav(record)
             onFavoritesRequested: screen.openPage(placeholder, { title: "Избранное" })
             onVoiceRequested: screen.openPage(placeholder, { title: "Голосовой поиск" })
             onSearchRequested: screen.openPage(placeholder, { title: "Поиск" })
