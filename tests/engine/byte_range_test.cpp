@@ -23,6 +23,11 @@ struct RangeCase {
     ByteRange expected;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* out)
+{
+    *out << '"' << c.header << "\" of " << c.size;
+}
+
 class ByteRangeTest : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(ByteRangeTest, ReadsTheFirstRange)

@@ -16,6 +16,11 @@ TorrentFileEntry file(int index, const char* name, qint64 size)
     return TorrentFileEntry{index, QString::fromUtf8(name), size, false};
 }
 
+void PrintTo(const ChoiceCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class FileChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(FileChoiceTest, PicksTheFileToStream)
