@@ -2,22 +2,14 @@
 // Seeds FILE on 127.0.0.1, prints the magnet link on standard output and runs until killed.
 
 #include <csignal>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
-#include <unistd.h>
+#include <pthread.h>
 
 #include "seeder/loopback_seeder.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-void onSignal(int)
-{
-    g_stop = 1;
-}
 
 bool readOption(const std::string& arg, const std::string& name, int& value)
 {
@@ -58,13 +50,18 @@ int main(int argc, char** argv)
     if (options.file.empty())
         return usage();
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    // Blocked before libtorrent starts its threads, so they inherit the mask and the
+    // signals wait for sigwait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     try {
         velmor::LoopbackSeeder seeder(options);
         std::cout << seeder.magnet() << std::endl;
-        while (g_stop == 0)
-            pause();
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
     } catch (const std::exception& error) {
         std::cerr << "velmor-seeder: " << error.what() << '\n';
         return 1;

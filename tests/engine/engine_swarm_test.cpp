@@ -133,6 +133,7 @@ TEST_F(EngineSwarmTest, DropTorrentKeepsTheDataOnDisk)
     const int id = addAndAwaitFiles(swarm.magnet());
     const StreamSnapshot stream = m_engine.streamFile(id, -1, kPreload);
     ASSERT_TRUE(awaitTorrent(id, [](const TorrentSnapshot& t) { return t.progress == 1.0; }));
+    EXPECT_EQ(m_engine.addLink(swarm.magnet()), id);   // the same torrent keeps its id
 
     m_engine.dropTorrent(id);
     EXPECT_TRUE(waitUntil([&] { return !m_torrents.contains(id) && !m_streams.contains(stream.id); }));
