@@ -43,10 +43,13 @@ void StreamController::apply(const StreamPolicy::Plan& plan, const std::vector<b
     std::vector<std::pair<lt::piece_index_t, lt::download_priority_t>> priorities;
     for (int piece = layout.firstPiece(); piece <= layout.lastPiece(); ++piece)
         priorities.emplace_back(piece, lt::low_priority);
+    const auto set = [&](int piece, int priority) {
+        priorities[piece - layout.firstPiece()].second = lt::download_priority_t(static_cast<std::uint8_t>(priority));
+    };
     for (int piece : plan.needed)
-        priorities[piece - layout.firstPiece()].second = lt::top_priority;
+        set(piece, StreamPolicy::kWindowPriority);
     for (const StreamPolicy::Urgent& urgent : plan.urgent)
-        priorities[urgent.piece - layout.firstPiece()].second = lt::top_priority;
+        set(urgent.piece, urgent.priority);
     try {
         m_handle.prioritize_pieces(priorities);
         m_handle.clear_piece_deadlines();

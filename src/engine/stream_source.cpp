@@ -143,12 +143,6 @@ void StreamSource::pieceFinished(int piece)
     m_changed.notify_all();
 }
 
-bool StreamSource::hasPiece(int piece) const
-{
-    std::lock_guard lock(m_mutex);
-    return m_have[piece];
-}
-
 std::vector<bool> StreamSource::have() const
 {
     std::lock_guard lock(m_mutex);

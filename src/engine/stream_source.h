@@ -46,7 +46,6 @@ public:
 
     // Engine side.
     void pieceFinished(int piece);
-    bool hasPiece(int piece) const;
     std::vector<bool> have() const;
     void end();
     bool ended() const;

@@ -37,6 +37,9 @@ lt::settings_pack settingsFor(const EngineConfig& config)
     // Several peers may share one address (a local swarm; users behind one NAT).
     pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
     pack.set_int(lt::settings_pack::stop_tracker_timeout, 1);
+    // Ask peers for about one second of data ahead (libtorrent's default is three): a
+    // piece a player waits for after a seek queues behind less that was asked for earlier.
+    pack.set_int(lt::settings_pack::request_queue_time, 1);
     lt::alert_category_t alerts = lt::alert_category::status | lt::alert_category::error
         | lt::alert_category::storage | lt::alert_category::piece_progress;
     // VELMOR_ENGINE_TRACE=1 logs libtorrent's alerts, with its peer and connection ones.
