@@ -30,8 +30,9 @@ lt::settings_pack settingsFor(const EngineConfig& config)
     pack.set_bool(lt::settings_pack::enable_lsd, config.enableLsd && !config.loopbackOnly);
     pack.set_bool(lt::settings_pack::enable_upnp, config.enableUpnp && !config.loopbackOnly);
     pack.set_bool(lt::settings_pack::enable_natpmp, config.enableUpnp && !config.loopbackOnly);
-    // uTP between two sessions on the loopback interface fails to connect (broken pipe on
-    // the first write) and libtorrent does not fall back to TCP for such peers.
+    // A local swarm speaks TCP alone: uTP's congestion control buys nothing on the loopback
+    // interface, its connections came up slower there, and the clients that local
+    // benchmarks compare against speak TCP.
     pack.set_bool(lt::settings_pack::enable_outgoing_utp, !config.loopbackOnly);
     pack.set_bool(lt::settings_pack::enable_incoming_utp, !config.loopbackOnly);
     // Several peers may share one address (a local swarm; users behind one NAT).
