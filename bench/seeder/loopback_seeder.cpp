@@ -1,0 +1,128 @@
+#include "seeder/loopback_seeder.h"
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/create_torrent.hpp>
+#include <libtorrent/ip_filter.hpp>
+#include <libtorrent/magnet_uri.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/torrent_info.hpp>
+
+namespace velmor {
+
+namespace {
+
+std::shared_ptr<const lt::torrent_info> makeTorrent(const std::filesystem::path& file, int pieceSize)
+{
+    lt::file_storage storage;
+    lt::add_files(storage, file.string());
+    if (storage.num_files() == 0)
+        throw std::runtime_error("no such file: " + file.string());
+    // v1 only: other streaming clients (peerflix, webtorrent) read v1 torrents alone.
+    lt::create_torrent creator(storage, pieceSize, lt::create_torrent::v1_only);
+    lt::set_piece_hashes(creator, file.parent_path().string());
+    std::vector<char> buffer;
+    lt::bencode(std::back_inserter(buffer), creator.generate());
+    return std::make_shared<const lt::torrent_info>(buffer, lt::from_span);
+}
+
+lt::settings_pack seederSettings(int uploadRate)
+{
+    lt::settings_pack pack;
+    pack.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:0");
+    pack.set_bool(lt::settings_pack::enable_dht, false);
+    pack.set_bool(lt::settings_pack::enable_lsd, false);
+    pack.set_bool(lt::settings_pack::enable_upnp, false);
+    pack.set_bool(lt::settings_pack::enable_natpmp, false);
+    pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
+    pack.set_int(lt::settings_pack::upload_rate_limit, uploadRate);
+    pack.set_int(lt::settings_pack::alert_mask, lt::alert_category::status | lt::alert_category::error);
+    return pack;
+}
+
+// Loopback peers sit in libtorrent's "local" class, which no rate limit touches;
+// putting every address in the global class makes the upload limit apply to them.
+void limitEveryPeer(lt::session& session)
+{
+    lt::ip_filter filter;
+    const std::uint32_t global = 1u << static_cast<std::uint32_t>(lt::session::global_peer_class_id);
+    filter.add_rule(lt::make_address("0.0.0.0"), lt::make_address("255.255.255.255"), global);
+    filter.add_rule(lt::make_address("::"), lt::make_address("ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"), global);
+    session.set_peer_class_filter(filter);
+}
+
+int waitForListenPort(lt::session& session)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        session.wait_for_alert(std::chrono::milliseconds(100));
+        std::vector<lt::alert*> alerts;
+        session.pop_alerts(&alerts);
+        for (lt::alert* alert : alerts) {
+            if (auto* failed = lt::alert_cast<lt::listen_failed_alert>(alert))
+                throw std::runtime_error("seeder cannot listen: " + failed->message());
+        }
+        if (session.listen_port() != 0)
+            return session.listen_port();
+    }
+    throw std::runtime_error("seeder did not start listening");
+}
+
+} // namespace
+
+LoopbackSeeder::LoopbackSeeder(const SeederOptions& options)
+{
+    const std::filesystem::path file = std::filesystem::absolute(options.file);
+    if (!std::filesystem::is_regular_file(file))
+        throw std::runtime_error("no such file: " + file.string());
+    m_info = makeTorrent(file, options.pieceSize);
+
+    for (int i = 0; i < std::max(1, options.seeders); ++i) {
+        auto session = std::make_unique<lt::session>(lt::session_params(seederSettings(options.uploadRate)));
+        limitEveryPeer(*session);
+        m_ports.push_back(waitForListenPort(*session));
+
+        lt::add_torrent_params params;
+        params.ti = std::make_shared<lt::torrent_info>(*m_info);
+        params.save_path = file.parent_path().string();
+        params.flags |= lt::torrent_flags::seed_mode;
+        params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
+        session->add_torrent(std::move(params));
+        m_sessions.push_back(std::move(session));
+    }
+}
+
+LoopbackSeeder::~LoopbackSeeder()
+{
+    // Abort all sessions first so they wind down together rather than one after another.
+    std::vector<lt::session_proxy> proxies;
+    for (auto& session : m_sessions)
+        proxies.push_back(session->abort());
+    m_sessions.clear();
+}
+
+std::string LoopbackSeeder::magnet() const
+{
+    std::string link = lt::make_magnet_uri(*m_info);
+    for (int port : m_ports)
+        link += "&x.pe=127.0.0.1:" + std::to_string(port);
+    return link;
+}
+
+int LoopbackSeeder::pieceSize() const
+{
+    return m_info->piece_length();
+}
+
+void LoopbackSeeder::stop()
+{
+    for (auto& session : m_sessions) {
+        for (const lt::torrent_handle& handle : session->get_torrents())
+            session->remove_torrent(handle);
+    }
+}
+
+} // namespace velmor

@@ -1,0 +1,323 @@
+#include "engine/libtorrent_engine.h"
+
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/torrent_info.hpp>
+
+#include <QDir>
+#include <QMetaObject>
+
+#include "engine/file_choice.h"
+#include "engine/stream_controller.h"
+#include "engine/stream_server.h"
+#include "engine/stream_source.h"
+#include "engine/torrent_session.h"
+
+namespace velmor {
+
+namespace {
+
+constexpr int kPollMs = 100;
+
+TorrentSnapshot snapshotOf(int id, const std::optional<lt::torrent_status>& status)
+{
+    TorrentSnapshot snapshot;
+    snapshot.id = id;
+    if (!status)
+        return snapshot;
+    snapshot.hasMetadata = status->has_metadata;
+    snapshot.progress = status->progress;   // of the files that are wanted
+    snapshot.downloadRate = status->download_payload_rate;
+    snapshot.peers = status->num_peers;
+    snapshot.seeds = status->num_seeds;
+    if (status->errc) {
+        snapshot.state = TorrentState::Error;
+        snapshot.errorText = QString::fromStdString(status->errc.message());
+        return snapshot;
+    }
+    switch (status->state) {
+    case lt::torrent_status::checking_files:
+    case lt::torrent_status::checking_resume_data:
+        snapshot.state = TorrentState::Checking;
+        break;
+    case lt::torrent_status::downloading_metadata:
+        snapshot.state = TorrentState::Metadata;
+        break;
+    case lt::torrent_status::finished:
+    case lt::torrent_status::seeding:
+        snapshot.state = TorrentState::Seeding;
+        break;
+    default:   // downloading, and the states libtorrent no longer uses
+        snapshot.state = TorrentState::Downloading;
+        break;
+    }
+    return snapshot;
+}
+
+std::vector<bool> piecesOf(const lt::torrent_status& status, int pieceCount)
+{
+    std::vector<bool> have(static_cast<std::size_t>(pieceCount), false);
+    for (int piece = 0; piece < pieceCount && piece < status.pieces.size(); ++piece)
+        have[piece] = status.pieces.get_bit(piece);
+    return have;
+}
+
+} // namespace
+
+LibtorrentEngine::LibtorrentEngine(QObject* parent)
+    : TorrentEngine(parent)
+{
+    m_poll.setInterval(kPollMs);
+    connect(&m_poll, &QTimer::timeout, this, &LibtorrentEngine::poll);
+}
+
+LibtorrentEngine::~LibtorrentEngine()
+{
+    m_poll.stop();
+    // The server goes first: it ends every request, so no worker touches a torrent after.
+    m_streams.clear();
+    m_server.reset();
+    m_session.reset();
+}
+
+QCoro::Task<> LibtorrentEngine::start()
+{
+    if (m_session)
+        co_return;
+    if (!QDir().mkpath(dataDir()))
+        throw EngineError("cannot create the data folder " + dataDir().toStdString());
+    auto session = std::make_unique<TorrentSession>(m_config, [this](lt::alert* alert) { onAlert(alert); });
+    auto server = std::make_unique<StreamServer>();
+    server->start(m_config.streamPort);
+    m_session = std::move(session);
+    m_server = std::move(server);
+    m_poll.start();
+    co_return;
+}
+
+void LibtorrentEngine::configure(const EngineConfig& config)
+{
+    m_config = config;
+    if (m_session)
+        m_session->configure(config);
+}
+
+QString LibtorrentEngine::dataDir() const
+{
+    if (!m_config.dataDir.isEmpty())
+        return m_config.dataDir;
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("velmor-engine"));
+}
+
+void LibtorrentEngine::requireStarted() const
+{
+    if (!m_session)
+        throw EngineError("the engine is not started");
+}
+
+int LibtorrentEngine::addLink(const QString& magnet)
+{
+    requireStarted();
+    const lt::torrent_handle handle = m_session->addMagnet(magnet.trimmed().toStdString(), dataDir().toStdString());
+    // The same torrent twice is one torrent with one id.
+    for (const auto& [id, known] : m_torrents) {
+        if (known.handle == handle)
+            return id;
+    }
+    const int id = m_nextTorrentId++;
+    m_torrents[id] = Torrent{handle, std::nullopt};
+    m_session->requestStatus();
+    return id;
+}
+
+const LibtorrentEngine::Torrent& LibtorrentEngine::torrent(int torrentId) const
+{
+    const auto it = m_torrents.find(torrentId);
+    if (it == m_torrents.end())
+        throw EngineError("no torrent with id " + std::to_string(torrentId));
+    return it->second;
+}
+
+QList<TorrentFileEntry> LibtorrentEngine::listFiles(int torrentId) const
+{
+    QList<TorrentFileEntry> files;
+    const auto it = m_torrents.find(torrentId);
+    if (it == m_torrents.end())
+        return files;
+    const std::shared_ptr<const lt::torrent_info> info = it->second.handle.torrent_file();
+    if (!info)
+        return files;
+    const lt::file_storage& storage = info->files();
+    for (const lt::file_index_t index : storage.file_range()) {
+        if (storage.pad_file_at(index))
+            continue;
+        TorrentFileEntry entry;
+        entry.index = static_cast<int>(index);
+        entry.name = QString::fromStdString(std::string(storage.file_name(index)));
+        entry.size = storage.file_size(index);
+        entry.streamable = FileChoice::isVideo(entry.name);
+        files.append(entry);
+    }
+    return files;
+}
+
+StreamSnapshot LibtorrentEngine::streamFile(int torrentId, int fileIndex, qint64 preloadBytes)
+{
+    requireStarted();
+    const Torrent& entry = torrent(torrentId);
+    const std::shared_ptr<const lt::torrent_info> info = entry.handle.torrent_file();
+    if (!info)
+        throw EngineError("the torrent's metadata has not arrived yet");
+    const QList<TorrentFileEntry> files = listFiles(torrentId);
+    const int index = fileIndex == -1 ? FileChoice::pick(files) : fileIndex;
+    const bool known = std::any_of(files.begin(), files.end(), [index](const auto& f) { return f.index == index; });
+    if (!known)
+        throw EngineError("the torrent has no file with index " + std::to_string(fileIndex));
+
+    const lt::file_storage& storage = info->files();
+    FileLayout layout;
+    layout.path = QDir(dataDir()).filePath(QString::fromStdString(storage.file_path(index))).toStdString();
+    layout.name = std::string(storage.file_name(index));
+    layout.size = storage.file_size(index);
+    layout.torrentOffset = storage.file_offset(index);
+    layout.pieceLength = info->piece_length();
+
+    const lt::torrent_status status = entry.handle.status(lt::torrent_handle::query_pieces);
+    auto source = std::make_shared<StreamSource>(entry.handle, layout, piecesOf(status, info->num_pieces()));
+    const int id = m_nextStreamId++;
+    // A reader that waits for a missing piece (a seek, a second connection) moves the
+    // window at once rather than on the next poll. Called on a server thread.
+    source->setOnMissingPiece([this, id] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, id] {
+                const auto it = m_streams.find(id);
+                if (it != m_streams.end())
+                    it->second->retarget();
+            },
+            Qt::QueuedConnection);
+    });
+    const std::string url = m_server->publish(source);
+    auto controller =
+        std::make_unique<StreamController>(id, torrentId, index, source, entry.handle, url, preloadBytes);
+    StreamController& stream = *controller;
+    m_streams[id] = std::move(controller);
+    prioritizeFiles(torrentId, -1);   // also applies the new stream's first plan
+    return stream.snapshot(nullptr);
+}
+
+void LibtorrentEngine::endStream(int streamId)
+{
+    const auto it = m_streams.find(streamId);
+    if (it == m_streams.end())
+        throw EngineError("no stream with id " + std::to_string(streamId));
+    m_server->withdraw(it->second->url());
+    m_streams.erase(it);
+}
+
+void LibtorrentEngine::dropTorrent(int torrentId)
+{
+    const lt::torrent_handle handle = torrent(torrentId).handle;
+    for (auto it = m_streams.begin(); it != m_streams.end();) {
+        if (it->second->torrentId() == torrentId) {
+            m_server->withdraw(it->second->url());
+            it = m_streams.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_session->remove(handle);
+    m_torrents.erase(torrentId);
+}
+
+void LibtorrentEngine::onAlert(lt::alert* alert)
+{
+    static const bool trace = qEnvironmentVariableIsSet("VELMOR_ENGINE_TRACE");
+    if (trace)
+        qDebug("[engine] %s", alert->message().c_str());
+    if (auto* finished = lt::alert_cast<lt::piece_finished_alert>(alert)) {
+        for (auto& [id, stream] : m_streams) {
+            if (torrent(stream->torrentId()).handle == finished->handle)
+                stream->source()->pieceFinished(static_cast<int>(finished->piece_index));
+        }
+    } else if (auto* metadata = lt::alert_cast<lt::metadata_received_alert>(alert)) {
+        onMetadata(metadata->handle);
+    } else if (auto* update = lt::alert_cast<lt::state_update_alert>(alert)) {
+        for (const lt::torrent_status& status : update->status) {
+            for (auto& [id, known] : m_torrents) {
+                if (known.handle == status.handle)
+                    known.status = status;
+            }
+        }
+    }
+}
+
+void LibtorrentEngine::onMetadata(const lt::torrent_handle& handle)
+{
+    for (const auto& [id, known] : m_torrents) {
+        if (known.handle != handle)
+            continue;
+        // Until a stream asks, fetch only the file a stream would pick, and slowly. Wanting
+        // nothing at all would make the torrent "finished": it tells its peers so and they
+        // hang up, which leaves the stream that follows without peers.
+        const auto streamed = std::any_of(m_streams.begin(), m_streams.end(),
+                                          [id = id](const auto& s) { return s.second->torrentId() == id; });
+        if (!streamed)
+            prioritizeFiles(id, FileChoice::pick(listFiles(id)));
+    }
+}
+
+// Files that some stream serves download at normal priority (their pieces are then set
+// by the streams' plans), `extraFile` at low priority, the rest not at all.
+void LibtorrentEngine::prioritizeFiles(int torrentId, int extraFile)
+{
+    const Torrent& entry = torrent(torrentId);
+    const std::shared_ptr<const lt::torrent_info> info = entry.handle.torrent_file();
+    if (!info)
+        return;
+    std::vector<lt::download_priority_t> priorities(static_cast<std::size_t>(info->num_files()), lt::dont_download);
+    if (extraFile >= 0 && extraFile < info->num_files())
+        priorities[extraFile] = lt::low_priority;
+    for (const auto& [id, stream] : m_streams) {
+        if (stream->torrentId() == torrentId)
+            priorities[stream->fileIndex()] = lt::default_priority;
+    }
+    entry.handle.prioritize_files(priorities);
+    // File priorities overwrite piece priorities: the streams set theirs again.
+    for (const auto& [id, stream] : m_streams) {
+        if (stream->torrentId() == torrentId)
+            stream->retarget(true);
+    }
+}
+
+void LibtorrentEngine::poll()
+{
+    m_session->drainAlerts();
+    for (auto& [id, stream] : m_streams)
+        stream->retarget();
+    publish();
+    m_session->requestStatus();
+}
+
+void LibtorrentEngine::publish()
+{
+    QMap<int, TorrentSnapshot> torrents;
+    for (const auto& [id, known] : m_torrents)
+        torrents.insert(id, snapshotOf(id, known.status));
+    QMap<int, StreamSnapshot> streams;
+    for (auto& [id, stream] : m_streams) {
+        const auto& status = torrent(stream->torrentId()).status;
+        streams.insert(id, stream->snapshot(status ? &*status : nullptr));
+    }
+    // Each feed speaks when its map differs from the last one it sent.
+    if (!m_published || torrents != m_torrentFeed) {
+        m_torrentFeed = torrents;
+        emit torrentFeed(m_torrentFeed);
+    }
+    if (!m_published || streams != m_streamFeed) {
+        m_streamFeed = streams;
+        emit streamFeed(m_streamFeed);
+    }
+    m_published = true;
+}
+
+} // namespace velmor

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_status.hpp>
+
+#include <QTimer>
+
+#include "engine/api/torrent_engine.h"
+
+namespace velmor {
+
+class StreamController;
+class StreamServer;
+class TorrentSession;
+
+// TorrentEngine on libtorrent: one session, torrents by id from 0, streams served by the
+// local stream server. Lives on the UI thread. A 100 ms poll re-targets the streams and
+// publishes both feeds there, each only when some snapshot in it has changed.
+class LibtorrentEngine : public TorrentEngine {
+    Q_OBJECT
+public:
+    explicit LibtorrentEngine(QObject* parent = nullptr);
+    ~LibtorrentEngine() override;
+
+    QCoro::Task<> start() override;
+    void configure(const EngineConfig& config) override;
+    int addLink(const QString& magnet) override;
+    QList<TorrentFileEntry> listFiles(int torrentId) const override;
+    StreamSnapshot streamFile(int torrentId, int fileIndex, qint64 preloadBytes) override;
+    void endStream(int streamId) override;
+    void dropTorrent(int torrentId) override;
+
+    // Where torrents are saved: EngineConfig::dataDir, or a folder in the temporary directory.
+    QString dataDir() const;
+
+private:
+    struct Torrent {
+        lt::torrent_handle handle;
+        std::optional<lt::torrent_status> status;   // latest, from the state updates
+    };
+
+    void onAlert(lt::alert* alert);
+    void onMetadata(const lt::torrent_handle& handle);
+    void prioritizeFiles(int torrentId, int extraFile);
+    void poll();
+    void publish();
+    const Torrent& torrent(int torrentId) const;   // throws EngineError
+    void requireStarted() const;
+
+    EngineConfig m_config;
+    std::unique_ptr<TorrentSession> m_session;
+    std::unique_ptr<StreamServer> m_server;
+    QTimer m_poll;
+    std::map<int, Torrent> m_torrents;
+    std::map<int, std::unique_ptr<StreamController>> m_streams;
+    int m_nextTorrentId = 0;
+    int m_nextStreamId = 0;
+    QMap<int, TorrentSnapshot> m_torrentFeed;
+    QMap<int, StreamSnapshot> m_streamFeed;
+    bool m_published = false;
+};
+
+} // namespace velmor

@@ -1,0 +1,129 @@
+#include "engine/torrent_session.h"
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/magnet_uri.hpp>
+#include <libtorrent/session.hpp>
+
+#include <QMetaObject>
+#include <QtDebug>
+
+namespace velmor {
+
+namespace {
+
+// How long closing the session may take (tracker goodbyes, flushing files).
+constexpr auto kShutdownLimit = std::chrono::seconds(5);
+
+lt::settings_pack settingsFor(const EngineConfig& config)
+{
+    lt::settings_pack pack;
+    const std::string port = std::to_string(config.listenPort);
+    pack.set_str(lt::settings_pack::listen_interfaces,
+                 config.loopbackOnly ? "127.0.0.1:" + port : "0.0.0.0:" + port + ",[::]:" + port);
+    pack.set_bool(lt::settings_pack::enable_dht, config.enableDht && !config.loopbackOnly);
+    pack.set_bool(lt::settings_pack::enable_lsd, config.enableLsd && !config.loopbackOnly);
+    pack.set_bool(lt::settings_pack::enable_upnp, config.enableUpnp && !config.loopbackOnly);
+    pack.set_bool(lt::settings_pack::enable_natpmp, config.enableUpnp && !config.loopbackOnly);
+    // A local swarm speaks TCP alone: uTP's congestion control buys nothing on the loopback
+    // interface, its connections came up slower there, and the clients that local
+    // benchmarks compare against speak TCP.
+    pack.set_bool(lt::settings_pack::enable_outgoing_utp, !config.loopbackOnly);
+    pack.set_bool(lt::settings_pack::enable_incoming_utp, !config.loopbackOnly);
+    // Several peers may share one address (a local swarm; users behind one NAT).
+    pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
+    pack.set_int(lt::settings_pack::stop_tracker_timeout, 1);
+    // Ask peers for about one second of data ahead (libtorrent's default is three): a
+    // piece a player waits for after a seek queues behind less that was asked for earlier.
+    pack.set_int(lt::settings_pack::request_queue_time, 1);
+    lt::alert_category_t alerts = lt::alert_category::status | lt::alert_category::error
+        | lt::alert_category::storage | lt::alert_category::piece_progress;
+    // VELMOR_ENGINE_TRACE=1 logs libtorrent's alerts, with its peer and connection ones.
+    if (qEnvironmentVariableIsSet("VELMOR_ENGINE_TRACE"))
+        alerts |= lt::alert_category::peer | lt::alert_category::connect | lt::alert_category::port_mapping;
+    pack.set_int(lt::settings_pack::alert_mask, alerts);
+    pack.set_str(lt::settings_pack::user_agent, "VELMOR/" VELMOR_VERSION);
+    return pack;
+}
+
+} // namespace
+
+TorrentSession::TorrentSession(const EngineConfig& config, AlertHandler handler, QObject* parent)
+    : QObject(parent)
+    , m_handler(std::move(handler))
+{
+    try {
+        m_session = std::make_unique<lt::session>(lt::session_params(settingsFor(config)));
+    } catch (const std::exception& error) {
+        throw EngineError(error.what());
+    }
+    // Runs on a libtorrent thread: only post a call to this object's thread.
+    m_session->set_alert_notify([this] {
+        QMetaObject::invokeMethod(this, &TorrentSession::drainAlerts, Qt::QueuedConnection);
+    });
+}
+
+TorrentSession::~TorrentSession()
+{
+    m_session->set_alert_notify({});
+    auto proxy = std::make_shared<lt::session_proxy>(m_session->abort());
+    m_session.reset();
+    // The proxy's destructor waits for libtorrent's threads; let it do so elsewhere and
+    // give up waiting after the limit, so a hung tracker cannot hold up the app's exit.
+    std::promise<void> closed;
+    std::future<void> done = closed.get_future();
+    std::thread([proxy = std::move(proxy), closed = std::move(closed)]() mutable {
+        proxy.reset();
+        closed.set_value();
+    }).detach();
+    if (done.wait_for(kShutdownLimit) == std::future_status::timeout)
+        qWarning("[engine] libtorrent did not close within the time limit");
+}
+
+void TorrentSession::configure(const EngineConfig& config)
+{
+    m_session->apply_settings(settingsFor(config));
+}
+
+lt::torrent_handle TorrentSession::addMagnet(const std::string& magnet, const std::string& savePath)
+{
+    lt::error_code error;
+    lt::add_torrent_params params = lt::parse_magnet_uri(magnet, error);
+    if (error)
+        throw EngineError(error.message());
+    params.save_path = savePath;
+    // Start now rather than when the queue manager next looks: someone is waiting to watch.
+    params.flags &= ~lt::torrent_flags::auto_managed;
+    params.flags &= ~lt::torrent_flags::paused;
+    lt::torrent_handle handle = m_session->add_torrent(std::move(params), error);
+    if (error)
+        throw EngineError(error.message());
+    return handle;
+}
+
+void TorrentSession::remove(const lt::torrent_handle& handle)
+{
+    m_session->remove_torrent(handle);
+}
+
+void TorrentSession::requestStatus()
+{
+    m_session->post_torrent_updates();
+}
+
+void TorrentSession::drainAlerts()
+{
+    if (!m_session)
+        return;
+    std::vector<lt::alert*> alerts;
+    m_session->pop_alerts(&alerts);
+    for (lt::alert* alert : alerts)
+        m_handler(alert);
+}
+
+} // namespace velmor

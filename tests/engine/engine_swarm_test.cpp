@@ -1,0 +1,198 @@
+#include <libtorrent/magnet_uri.hpp>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "engine/support/engine_fixture.h"
+#include "engine/support/test_swarm.h"
+
+// The engine against a real swarm of libtorrent seeders on 127.0.0.1.
+
+namespace velmor {
+namespace {
+
+using test::fetch;
+using test::fetchAsync;
+using test::FetchOptions;
+using test::TestSwarm;
+using test::waitUntil;
+
+constexpr qint64 kPreload = 524288000;
+
+FetchOptions range(qint64 first, qint64 last = -1)
+{
+    const std::string to = last < 0 ? std::string() : std::to_string(last);
+    return {"GET", {{"Range", "bytes=" + std::to_string(first) + "-" + to}}, {}, 0};
+}
+
+class EngineSwarmTest : public test::EngineFixture {};
+
+TEST_F(EngineSwarmTest, MagnetGivesTheFileListAndTheStreamServesTheFile)
+{
+    TestSwarm swarm({});
+    const int id = addAndAwaitFiles(swarm.magnet());
+    EXPECT_EQ(id, 0);
+    const QList<TorrentFileEntry> files = m_engine.listFiles(id);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0], (TorrentFileEntry{0, QStringLiteral("movie.mkv"), swarm.data().size(), true}));
+
+    const StreamSnapshot stream = m_engine.streamFile(id, -1, kPreload);
+    EXPECT_TRUE(stream.url.startsWith(QStringLiteral("http://127.0.0.1:")));
+    EXPECT_TRUE(stream.url.endsWith(QStringLiteral("/movie.mkv")));
+
+    const test::Fetched whole = fetch(stream.url);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.header("Content-Type"), "video/x-matroska");
+    EXPECT_TRUE(whole.body == swarm.data().toStdString());
+
+    const qint64 size = swarm.data().size();
+    const std::pair<qint64, qint64> ranges[] = {
+        {0, 0}, {0, 65535}, {size / 2 - 1000, size / 2 + 1000}, {size - 1, size - 1}, {size - 100, size - 1},
+    };
+    for (const auto& [first, last] : ranges) {
+        const test::Fetched got = fetch(stream.url, range(first, last));
+        EXPECT_EQ(got.status, 206) << first;
+        EXPECT_TRUE(got.body == swarm.slice(first, last).toStdString()) << first << "-" << last;
+    }
+    EXPECT_TRUE(fetch(stream.url, range(size - 300)).body == swarm.slice(size - 300, size - 1).toStdString());
+    const test::Fetched suffix = fetch(stream.url, {"GET", {{"Range", "bytes=-4096"}}, {}, 0});
+    EXPECT_TRUE(suffix.body == swarm.slice(size - 4096, size - 1).toStdString());
+    const test::Fetched multi = fetch(stream.url, {"GET", {{"Range", "bytes=10-19,40-49"}}, {}, 0});
+    EXPECT_EQ(multi.header("Content-Range"), "bytes 10-19/" + std::to_string(size));
+    EXPECT_TRUE(multi.body == swarm.slice(10, 19).toStdString());
+    const test::Fetched past = fetch(stream.url, range(size));
+    EXPECT_EQ(past.status, 416);
+    EXPECT_EQ(past.header("Content-Range"), "bytes */" + std::to_string(size));
+    const test::Fetched head = fetch(stream.url, {"HEAD", {}, {}, 0});
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.header("Content-Length"), std::to_string(size));
+    EXPECT_TRUE(head.body.empty());
+}
+
+TEST_F(EngineSwarmTest, ASeekIsAnsweredBeforeThePiecesBetweenArrive)
+{
+    // One seeder at 64 KiB/s: the whole 4 MiB would take a minute.
+    TestSwarm swarm({.pieceSize = 16 << 10, .seeders = 1, .uploadRate = 64 << 10});
+    const int id = addAndAwaitFiles(swarm.magnet());
+    const StreamSnapshot stream = m_engine.streamFile(id, -1, kPreload);
+
+    const qint64 size = swarm.data().size();
+    const qint64 first = size * 9 / 10;
+    const test::Fetched got = fetch(stream.url, range(first, first + 4095));
+    ASSERT_EQ(got.status, 206);
+    EXPECT_TRUE(got.body == swarm.slice(first, first + 4095).toStdString());
+
+    // Once the next status is in, most of the file is still missing.
+    m_torrents.clear();
+    ASSERT_TRUE(awaitTorrent(id, [](const TorrentSnapshot&) { return true; }));
+    EXPECT_LT(m_torrents.value(id).progress, 0.5);
+    EXPECT_TRUE(waitUntil([&] { return m_streams.value(stream.id).readHead >= first; }));
+}
+
+TEST_F(EngineSwarmTest, ConcurrentReadersOfOneStreamAreServedTogether)
+{
+    TestSwarm swarm({.pieceSize = 16 << 10, .seeders = 2, .uploadRate = 512 << 10});
+    const int id = addAndAwaitFiles(swarm.magnet());
+    const StreamSnapshot stream = m_engine.streamFile(id, -1, kPreload);
+    const qint64 size = swarm.data().size();
+
+    // A player's header probe, index read and playback, all at once.
+    auto probe = fetchAsync(stream.url, range(0, 16383));
+    auto index = fetchAsync(stream.url, range(size - 20000));
+    auto playback = fetchAsync(stream.url, range(size / 3, size / 3 + 300000));
+    for (auto* pending : {&probe, &index, &playback})
+        ASSERT_TRUE(test::await(*pending));
+    EXPECT_TRUE(probe.get().body == swarm.slice(0, 16383).toStdString());
+    EXPECT_TRUE(index.get().body == swarm.slice(size - 20000, size - 1).toStdString());
+    EXPECT_TRUE(playback.get().body == swarm.slice(size / 3, size / 3 + 300000).toStdString());
+}
+
+TEST_F(EngineSwarmTest, EndStreamEndsARequestThatWaits)
+{
+    TestSwarm swarm({.pieceSize = 16 << 10, .seeders = 1, .uploadRate = 16 << 10});
+    const int id = addAndAwaitFiles(swarm.magnet());
+    swarm.seeder().stop();   // no piece arrives from now on
+    const StreamSnapshot stream = m_engine.streamFile(id, -1, kPreload);
+
+    const qint64 first = swarm.data().size() / 2;
+    auto pending = fetchAsync(stream.url, range(first));
+    ASSERT_TRUE(waitUntil([&] { return m_streams.value(stream.id).readHead == first; }));
+    EXPECT_NE(pending.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+
+    m_engine.endStream(stream.id);
+    ASSERT_TRUE(test::await(pending));
+    EXPECT_FALSE(pending.get().ok);
+    EXPECT_TRUE(waitUntil([&] { return !m_streams.contains(stream.id); }));
+    EXPECT_THROW(m_engine.endStream(stream.id), EngineError);
+}
+
+TEST_F(EngineSwarmTest, DropTorrentKeepsTheDataOnDisk)
+{
+    TestSwarm swarm({});
+    const int id = addAndAwaitFiles(swarm.magnet());
+    const StreamSnapshot stream = m_engine.streamFile(id, -1, kPreload);
+    ASSERT_TRUE(awaitTorrent(id, [](const TorrentSnapshot& t) { return t.progress == 1.0; }));
+    EXPECT_EQ(m_engine.addLink(swarm.magnet()), id);   // the same torrent keeps its id
+
+    m_engine.dropTorrent(id);
+    EXPECT_TRUE(waitUntil([&] { return !m_torrents.contains(id) && !m_streams.contains(stream.id); }));
+    EXPECT_TRUE(m_engine.listFiles(id).isEmpty());
+    EXPECT_THROW(m_engine.streamFile(id, -1, kPreload), EngineError);
+
+    QFile file(QDir(m_dataDir.path()).filePath(QStringLiteral("movie.mkv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == swarm.data());
+
+    // Added again, it is a new torrent with the next id.
+    EXPECT_EQ(m_engine.addLink(swarm.magnet()), id + 1);
+}
+
+TEST_F(EngineSwarmTest, ABrokenMagnetLinkFailsWithLibtorrentsMessage)
+{
+    const char* links[] = {
+        "",
+        "not a magnet link",
+        "magnet:?dn=no-hash",
+        "magnet:?xt=urn:btih:1234",
+        "http://example.com/file.torrent",
+    };
+    for (const char* link : links) {
+        lt::error_code expected;
+        lt::parse_magnet_uri(link, expected);
+        ASSERT_TRUE(expected) << link;
+        try {
+            m_engine.addLink(QString::fromUtf8(link));
+            ADD_FAILURE() << "accepted " << link;
+        } catch (const EngineError& error) {
+            EXPECT_EQ(std::string(error.what()), expected.message()) << link;
+        }
+    }
+    EXPECT_TRUE(m_torrents.isEmpty());
+    // Nothing was lost: the next good link still gets the first id.
+    TestSwarm swarm({});
+    EXPECT_EQ(m_engine.addLink(swarm.magnet()), 0);
+}
+
+TEST_F(EngineSwarmTest, StreamFileRefusesWhatItCannotServe)
+{
+    TestSwarm swarm({});
+    EXPECT_THROW(m_engine.streamFile(7, -1, kPreload), EngineError);
+    const int id = addAndAwaitFiles(swarm.magnet());
+    EXPECT_THROW(m_engine.streamFile(id, 1, kPreload), EngineError);
+    EXPECT_THROW(m_engine.streamFile(id, -2, kPreload), EngineError);
+    EXPECT_NO_THROW(m_engine.streamFile(id, 0, kPreload));
+}
+
+TEST_F(EngineSwarmTest, AWrongHostHeaderIsRefused)
+{
+    TestSwarm swarm({});
+    const int id = addAndAwaitFiles(swarm.magnet());
+    const StreamSnapshot stream = m_engine.streamFile(id, -1, kPreload);
+    const test::Fetched got = fetch(stream.url, {"GET", {{"Host", "attacker.example"}}, {}, 0});
+    EXPECT_EQ(got.status, 403);
+    EXPECT_TRUE(got.body.empty());
+}
+
+} // namespace
+} // namespace velmor

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "engine/stream_controller.h"
+#include "engine/stream_source.h"
+
+// The stream states as the feed reports them, driven by pieces and readers by hand.
+// The torrent handle is empty: its calls fail and the controller carries on.
+
+namespace velmor {
+namespace {
+
+constexpr std::int64_t MiB = 1 << 20;
+
+class StreamControllerTest : public ::testing::Test {
+protected:
+    StreamControllerTest()
+        : m_source(std::make_shared<StreamSource>(
+            lt::torrent_handle(), FileLayout{"/nonexistent/film.mkv", "film.mkv", 16 * MiB, 0, static_cast<int>(MiB)},
+            std::vector<bool>(16, false)))
+        , m_controller(3, 0, 0, m_source, lt::torrent_handle(), "http://127.0.0.1:1/t/film.mkv", 500 * MiB)
+    {
+        m_status.state = lt::torrent_status::downloading;
+        m_controller.retarget(true);
+    }
+
+    StreamSnapshot snapshot() { return m_controller.snapshot(&m_status); }
+
+    void finish(std::initializer_list<int> pieces)
+    {
+        for (int piece : pieces)
+            m_source->pieceFinished(piece);
+    }
+
+    std::shared_ptr<StreamSource> m_source;
+    StreamController m_controller;
+    lt::torrent_status m_status;
+};
+
+TEST_F(StreamControllerTest, IsIdleUntilJudgedAndWhileTheTorrentChecks)
+{
+    EXPECT_EQ(m_controller.snapshot(nullptr).state, StreamState::Idle);
+    m_status.state = lt::torrent_status::checking_files;
+    EXPECT_EQ(snapshot().state, StreamState::Idle);
+}
+
+TEST_F(StreamControllerTest, BuffersUntilTheStartUpPiecesAreThere)
+{
+    EXPECT_EQ(snapshot().state, StreamState::Buffering);
+    finish({0, 1, 2, 3});
+    EXPECT_EQ(snapshot().state, StreamState::Buffering);   // the last MiB is still missing
+    finish({15});
+    const StreamSnapshot ready = snapshot();
+    EXPECT_EQ(ready.state, StreamState::Ready);
+    EXPECT_EQ(ready.bufferedPieces, 5);
+    EXPECT_EQ(ready.neededPieces, 16);
+    EXPECT_DOUBLE_EQ(ready.bufferFraction, 5.0 / 16);
+    EXPECT_EQ(ready.id, 3);
+}
+
+TEST_F(StreamControllerTest, AJumpOfTheReadHeadSeeksUntilTheNewPlaceIsReady)
+{
+    finish({0, 1, 2, 3, 15});
+    const int reader = m_source->openReader(0);         // the player starts at the start
+    m_controller.retarget();
+    EXPECT_EQ(snapshot().state, StreamState::Ready);
+
+    m_source->moveReader(reader, 10 * MiB);             // the player seeks
+    m_controller.retarget();
+    const StreamSnapshot seeking = snapshot();
+    EXPECT_EQ(seeking.state, StreamState::Seeking);
+    EXPECT_EQ(seeking.readHead, 10 * MiB);
+    EXPECT_EQ(seeking.neededPieces, 7);                 // 10 to 15, and the first edge
+
+    finish({10, 11, 12});
+    EXPECT_EQ(snapshot().state, StreamState::Seeking);
+    finish({13});
+    EXPECT_EQ(snapshot().state, StreamState::Ready);
+
+    m_source->moveReader(reader, 11 * MiB);             // reading on is no jump
+    m_controller.retarget();
+    EXPECT_EQ(snapshot().state, StreamState::Buffering);
+    finish({14});
+    EXPECT_EQ(snapshot().state, StreamState::Ready);
+}
+
+TEST_F(StreamControllerTest, ReportsErrorsOfTheTorrentAndOfTheDisk)
+{
+    m_status.errc = lt::errors::make_error_code(lt::errors::file_too_short);
+    EXPECT_EQ(snapshot().state, StreamState::Error);
+
+    m_status.errc.clear();
+    finish({0});
+    char byte = 0;
+    EXPECT_EQ(m_source->read(0, &byte, 1), -1);          // the file is not on disk
+    EXPECT_EQ(snapshot().state, StreamState::Error);
+}
+
+} // namespace
+} // namespace velmor

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "engine/stream_policy.h"
+
+namespace velmor {
+namespace {
+
+constexpr std::int64_t MiB = 1 << 20;
+constexpr std::int64_t kPreload = 500 * MiB;
+
+std::vector<int> span(int first, int last)
+{
+    std::vector<int> pieces;
+    for (int piece = first; piece <= last; ++piece)
+        pieces.push_back(piece);
+    return pieces;
+}
+
+std::vector<int> join(std::vector<int> a, const std::vector<int>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const StreamPolicy::Urgent* urgentOf(const StreamPolicy::Plan& plan, int piece)
+{
+    for (const StreamPolicy::Urgent& urgent : plan.urgent) {
+        if (urgent.piece == piece)
+            return &urgent;
+    }
+    return nullptr;
+}
+
+int deadlineOf(const StreamPolicy::Plan& plan, int piece)
+{
+    const StreamPolicy::Urgent* urgent = urgentOf(plan, piece);
+    return urgent ? urgent->deadlineMs : -1;
+}
+
+int priorityOf(const StreamPolicy::Plan& plan, int piece)
+{
+    const StreamPolicy::Urgent* urgent = urgentOf(plan, piece);
+    return urgent ? urgent->priority : -1;
+}
+
+// A 100 MiB file in 1 MiB pieces, alone in its torrent.
+const FileLayout kFilm{"/data/film.mkv", "film.mkv", 100 * MiB, 0, static_cast<int>(MiB)};
+
+TEST(StreamPolicy, AtTheStartWantsTheEdgesAndThePreloadWindow)
+{
+    const StreamPolicy::Plan plan = StreamPolicy::plan(kFilm, kPreload, 0, {});
+    EXPECT_EQ(plan.needed, span(0, 99));                        // the window reaches the end
+    EXPECT_EQ(plan.startup, join(span(0, 3), {99}));            // 4 MiB ahead, and the last MiB
+    // The first pieces ahead and both edges first, nearest soonest.
+    EXPECT_EQ(plan.urgent.front().piece, 0);
+    EXPECT_EQ(deadlineOf(plan, 0), 0);
+    EXPECT_EQ(deadlineOf(plan, 99), 0);
+    EXPECT_EQ(deadlineOf(plan, 1), StreamPolicy::kDeadlineStepMs);
+    EXPECT_EQ(deadlineOf(plan, 7), 7 * StreamPolicy::kDeadlineStepMs);
+    EXPECT_EQ(deadlineOf(plan, 8), -1);                         // 8 MiB of deadlines, no more
+    EXPECT_EQ(plan.urgent.size(), 9u);
+    // The nearest pieces top the priorities; the picker takes them before the rest.
+    EXPECT_EQ(priorityOf(plan, 0), StreamPolicy::kTopPriority);
+    EXPECT_EQ(priorityOf(plan, 1), StreamPolicy::kTopPriority);
+    EXPECT_EQ(priorityOf(plan, 99), StreamPolicy::kTopPriority);
+    EXPECT_EQ(priorityOf(plan, 2), StreamPolicy::kAheadPriority);
+    EXPECT_EQ(priorityOf(plan, 7), StreamPolicy::kAheadPriority);
+}
+
+TEST(StreamPolicy, ThePreloadFigureCapsTheWindowAheadOfTheHead)
+{
+    const StreamPolicy::Plan plan = StreamPolicy::plan(kFilm, 10 * MiB, 50 * MiB, {});
+    EXPECT_EQ(plan.needed, join(join({0}, span(50, 59)), {99}));
+    EXPECT_EQ(plan.startup, join(join({0}, span(50, 53)), {99}));
+    // A head inside a piece reaches one piece further.
+    EXPECT_EQ(StreamPolicy::plan(kFilm, 10 * MiB, 50 * MiB + 5, {}).needed, join(join({0}, span(50, 60)), {99}));
+    EXPECT_EQ(deadlineOf(plan, 50), 0);
+    EXPECT_EQ(deadlineOf(plan, 57), 7 * StreamPolicy::kDeadlineStepMs);
+    EXPECT_EQ(deadlineOf(plan, 58), -1);
+}
+
+TEST(StreamPolicy, EveryOpenReaderGetsDeadlinesAhead)
+{
+    // Playback at 20 MiB while the player reads the index near the end.
+    const StreamPolicy::Plan plan = StreamPolicy::plan(kFilm, 10 * MiB, 97 * MiB, {20 * MiB, 97 * MiB});
+    EXPECT_EQ(deadlineOf(plan, 20), 0);
+    EXPECT_EQ(deadlineOf(plan, 21), StreamPolicy::kDeadlineStepMs);
+    EXPECT_EQ(deadlineOf(plan, 97), 0);
+    EXPECT_EQ(deadlineOf(plan, 98), StreamPolicy::kDeadlineStepMs);
+    EXPECT_EQ(deadlineOf(plan, 99), 0);   // the last MiB is an edge of its own
+    // The preload window follows the read head alone.
+    EXPECT_EQ(plan.needed, join({0}, span(97, 99)));
+    for (std::size_t i = 1; i < plan.urgent.size(); ++i)
+        EXPECT_LE(plan.urgent[i - 1].deadlineMs, plan.urgent[i].deadlineMs);
+}
+
+TEST(StreamPolicy, CountsPiecesOfAFileThatStartsInsideThePieceOfAnother)
+{
+    // 3 MiB starting half-way through piece 4 of its torrent: pieces 4 to 7.
+    const FileLayout episode{"/data/e2.mkv", "e2.mkv", 3 * MiB, 4 * MiB + MiB / 2, static_cast<int>(MiB)};
+    const StreamPolicy::Plan plan = StreamPolicy::plan(episode, kPreload, 0, {});
+    EXPECT_EQ(plan.needed, span(4, 7));
+    EXPECT_EQ(plan.startup, span(4, 7));
+    EXPECT_EQ(deadlineOf(plan, 4), 0);
+    EXPECT_EQ(deadlineOf(plan, 6), 0);   // the last MiB (pieces 6 and 7) counts from its own start
+    EXPECT_EQ(deadlineOf(plan, 7), StreamPolicy::kDeadlineStepMs);
+}
+
+TEST(StreamPolicy, AFileSmallerThanAPieceIsOnePiece)
+{
+    const FileLayout tiny{"/data/t.avi", "t.avi", 1000, 0, static_cast<int>(MiB)};
+    const StreamPolicy::Plan plan = StreamPolicy::plan(tiny, kPreload, 999, {999});
+    EXPECT_EQ(plan.needed, std::vector<int>{0});
+    EXPECT_EQ(plan.startup, std::vector<int>{0});
+    ASSERT_EQ(plan.urgent.size(), 1u);
+    EXPECT_EQ(plan.urgent[0], (StreamPolicy::Urgent{0, 0, StreamPolicy::kTopPriority}));
+}
+
+} // namespace
+} // namespace velmor

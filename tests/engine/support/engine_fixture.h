@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "engine/libtorrent_engine.h"
+#include "engine/support/http_fetch.h"
+
+namespace velmor::test {
+
+// A started engine on the loopback interface, saving into a fresh folder, with the
+// latest snapshot of each feed at hand.
+class EngineFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dataDir.isValid());
+        EngineConfig config;
+        config.dataDir = m_dataDir.path();
+        config.loopbackOnly = true;
+        config.enableDht = false;
+        config.enableLsd = false;
+        config.enableUpnp = false;
+        m_engine.configure(config);
+        QCoro::waitFor(m_engine.start());
+        QObject::connect(&m_engine, &TorrentEngine::torrentFeed, &m_engine,
+                         [this](const auto& torrents) { m_torrents = torrents; });
+        QObject::connect(&m_engine, &TorrentEngine::streamFeed, &m_engine,
+                         [this](const auto& streams) { m_streams = streams; });
+    }
+
+    // Adds the magnet link and waits for its file list.
+    int addAndAwaitFiles(const QString& magnet)
+    {
+        const int id = m_engine.addLink(magnet);
+        EXPECT_TRUE(waitUntil([&] { return !m_engine.listFiles(id).isEmpty(); })) << "no metadata";
+        return id;
+    }
+
+    bool awaitTorrent(int id, const std::function<bool(const TorrentSnapshot&)>& condition)
+    {
+        return waitUntil([&] { return m_torrents.contains(id) && condition(m_torrents.value(id)); });
+    }
+
+    QTemporaryDir m_dataDir;
+    LibtorrentEngine m_engine;
+    QMap<int, TorrentSnapshot> m_torrents;
+    QMap<int, StreamSnapshot> m_streams;
+};
+
+} // namespace velmor::test
