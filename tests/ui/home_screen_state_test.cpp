@@ -327,4 +327,20 @@ TEST_F(HomeScreenStateTest, ToggleViewIsStored)
     ASSERT_TRUE(velmor::test::waitUntil([&] { return store->readBool(velmor::prefs::listView) == std::optional<bool>(false); }));
 }
 
+TEST_F(HomeScreenStateTest, TogglingAFavoriteSaysWhichAndFillsTheHeart)
+{
+    qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("favorites.ini")).toUtf8());
+    answerByCategory(server);
+    auto state = startScreen();
+    QSignalSpy toasts(state.get(), &HomeScreenState::toastRequested);
+    state->toggleFav(0);
+    EXPECT_TRUE(state->favTitles().contains(QStringLiteral("*")));
+    state->toggleFav(0);
+    EXPECT_FALSE(state->favTitles().contains(QStringLiteral("*")));
+    ASSERT_EQ(toasts.count(), 2);
+    EXPECT_EQ(toasts[0][0].toString(), QStringLiteral("Добавлено"));
+    EXPECT_EQ(toasts[1][0].toString(), QStringLiteral("Удалено"));
+    qunsetenv("VELMOR_SETTINGS_FILE");
+}
+
 } // namespace

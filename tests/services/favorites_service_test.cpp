@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "core/torrent.h"
+#include "platform/preference_store.h"
+#include "services/favorites_service.h"
+
+using velmor::FavoritesService;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class FavoritesServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
+    }
+    void TearDown() override { qunsetenv("VELMOR_SETTINGS_FILE"); }
+
+    static Json record(const char* title, const char* overview = "")
+    {
+        velmor::Torrent t;
+        t.title = title;
+        t.overview = overview;
+        t.variants.emplace_back();
+        return t.toJson();
+    }
+    static std::vector<std::string> titles()
+    {
+        std::vector<std::string> out;
+        for (const auto& r : FavoritesService::read())
+            out.push_back(r.at("title").get<std::string>());
+        return out;
+    }
+    static void store(const char* text)
+    {
+        velmor::PreferenceStore s;
+        s.writeString(velmor::prefs::favorites, QString::fromUtf8(text));
+        s.sync();
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(FavoritesServiceTest, ToggleAddsNewestFirstAndRemovesByTitle)
+{
+    EXPECT_TRUE(FavoritesService::toggle(record("A")));
+    EXPECT_TRUE(FavoritesService::toggle(record("B")));
+    EXPECT_TRUE(FavoritesService::toggle(record("C")));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"C", "B", "A"}));
+
+    // Same title, other fields: the stored one goes.
+    EXPECT_FALSE(FavoritesService::toggle(record("B", "another overview")));
+    EXPECT_EQ(titles(), (std::vector<std::string>{"C", "A"}));
+    EXPECT_FALSE(FavoritesService::toggle(record("C")));
+    EXPECT_FALSE(FavoritesService::toggle(record("A")));
+    EXPECT_TRUE(titles().empty());
+}
+
+TEST_F(FavoritesServiceTest, StoredRecordsKeepTheirKeyOrder)
+{
+    FavoritesService::toggle(record("A"));
+    FavoritesService::toggle(record("B"));
+    const auto stored = velmor::PreferenceStore().readString(velmor::prefs::favorites);
+    ASSERT_TRUE(stored);
+    const Json list = Json::parse(stored->toStdString());
+    for (const auto& r : list) {
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : r.items())
+            keys.push_back(key);
+        EXPECT_EQ(keys, (std::vector<std::string>{"title", "poster_url", "category", "rating", "overview",
+                                                  "genre_ids", "variants"}));
+    }
+}
+
+TEST_F(FavoritesServiceTest, UnreadableValuesReadAsNoFavorites)
+{
+    for (const char* text : {"", "[]", R"({"title":"A"})", "not json", R"([1, "x", {"title":"A"}])"}) {
+        SCOPED_TRACE(text);
+        store(text);
+        const auto expected = std::string(text).find("[1") == 0 ? std::vector<std::string>{"A"}
+                                                                 : std::vector<std::string>{};
+        EXPECT_EQ(titles(), expected);
+    }
+    // The next toggle replaces an unreadable value with a list of the one record.
+    store("not json");
+    EXPECT_TRUE(FavoritesService::toggle(record("B")));
+    EXPECT_EQ(titles(), std::vector<std::string>{"B"});
+}
+
+TEST_F(FavoritesServiceTest, EveryToggleNotifiesEachListenerOnceAfterStoring)
+{
+    std::vector<std::size_t> seen;
+    const int id = FavoritesService::addListener([&] { seen.push_back(FavoritesService::read().size()); });
+    int other = 0;
+    const int id2 = FavoritesService::addListener([&] { ++other; });
+    FavoritesService::toggle(record("A"));
+    FavoritesService::toggle(record("B"));
+    FavoritesService::removeListener(id);
+    FavoritesService::toggle(record("A"));
+    FavoritesService::removeListener(id2);
+    FavoritesService::removeListener(id2);   // not registered any more: nothing happens
+    EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(other, 3);
+}
+
+} // namespace
