@@ -44,8 +44,9 @@ FocusTarget {
         NumberAnimation { duration: root.markSpec.ms; easing.type: Easing.OutCubic }
     }
 
-    // Glow: stacked translucent rounded rectangles behind the content (no shader effect,
-    // so it renders on every scene-graph backend).
+    // Glow: stacked translucent rings around the element (no shader effect, so it renders
+    // on every scene-graph backend). Rings, not filled layers: an element without a
+    // background of its own must not be tinted inside.
     Item {
         id: glowLayer
         anchors.fill: parent
@@ -64,7 +65,9 @@ FocusTarget {
                 height: glowLayer.height + 2 * spread
                 radius: root.markRadius + spread
                 // Six layers together reach the glow colour's alpha (0x80) next to the edge.
-                color: Qt.rgba(root.markColor.r, root.markColor.g, root.markColor.b, 0.11)
+                color: "transparent"
+                border.width: spread
+                border.color: Qt.rgba(root.markColor.r, root.markColor.g, root.markColor.b, 0.11)
                 antialiasing: true
             }
         }
