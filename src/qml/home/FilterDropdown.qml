@@ -56,8 +56,12 @@ Focusable {
     Popup {
         id: list
         parent: Overlay.overlay
-        x: Math.min(dropdown.mapToItem(null, 0, 0).x, parent ? parent.width - width - 8 : 0)
-        y: dropdown.mapToItem(null, 0, dropdown.height + 4).y
+        // Placed under the drop-down each time it opens (the bar may have scrolled).
+        onAboutToShow: {
+            const below = dropdown.mapToItem(null, 0, dropdown.height + 4)
+            x = Math.max(8, Math.min(below.x, parent.width - width - 8))
+            y = below.y
+        }
         width: Math.max(dropdown.width, 240)
         height: Math.min(entriesView.contentHeight + 12, (parent ? parent.height : 600) - y - 12)
         padding: 6
