@@ -239,6 +239,15 @@ void LibtorrentEngine::onAlert(lt::alert* alert)
             if (torrent(stream->torrentId()).handle == finished->handle)
                 stream->source()->pieceFinished(static_cast<int>(finished->piece_index));
         }
+    } else if (auto* filePriorities = lt::alert_cast<lt::file_prio_alert>(alert)) {
+        // libtorrent applies file priorities after a round trip through its disk thread and
+        // then resets every piece priority from them, which undoes the plan the streams set
+        // right after prioritize_files(): set it again now.
+        for (auto& [id, stream] : m_streams) {
+            const auto known = m_torrents.find(stream->torrentId());
+            if (known != m_torrents.end() && known->second.handle == filePriorities->handle)
+                stream->retarget(true);
+        }
     } else if (auto* metadata = lt::alert_cast<lt::metadata_received_alert>(alert)) {
         onMetadata(metadata->handle);
     } else if (auto* update = lt::alert_cast<lt::state_update_alert>(alert)) {
@@ -282,7 +291,8 @@ void LibtorrentEngine::prioritizeFiles(int torrentId, int extraFile)
             priorities[stream->fileIndex()] = lt::default_priority;
     }
     entry.handle.prioritize_files(priorities);
-    // File priorities overwrite piece priorities: the streams set theirs again.
+    // File priorities overwrite piece priorities: the streams set theirs again, here and once
+    // libtorrent has applied the file priorities (file_prio_alert).
     for (const auto& [id, stream] : m_streams) {
         if (stream->torrentId() == torrentId)
             stream->retarget(true);
