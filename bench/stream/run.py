@@ -150,6 +150,32 @@ class Child:
         self.log_file.close()
 
 
+def median(values):
+    """Median of the values that are there; None when none is (a failure, or no run)."""
+    present = sorted(v for v in values if v is not None)
+    if not present:
+        return None
+    mid = len(present) // 2
+    return present[mid] if len(present) % 2 else (present[mid - 1] + present[mid]) / 2
+
+
+def warm_up(args, swarm, work):
+    """One unmeasured velmor-stream run until it has the metadata. The seeders answer their very
+    first client about a second later than the ones after it; without this, that second would
+    fall on whichever tool runs first."""
+    log("  warm-up: one unmeasured client fetches the metadata")
+    data = tempfile.mkdtemp(prefix="warm-up-", dir=work)
+    child = Child("warm-up", [args.velmor, swarm.magnet, "--loopback", f"--data={data}"],
+                  os.path.join(work, f"warm-up-{swarm.rate}.log"))
+    try:
+        if not child.wait_for(r"^http://127\.0\.0\.1:", time.monotonic() + 30):
+            log("  warm-up: no metadata within 30 s (continuing)")
+    finally:
+        child.stop()
+        shutil.rmtree(data, ignore_errors=True)
+    time.sleep(1)
+
+
 def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
@@ -329,9 +355,9 @@ def tool_command(tool, args, swarm, data, http_port):
     raise ValueError(tool)
 
 
-def run_tool(tool, args, swarm, work, source_bytes, digest, size, seek_fraction, full):
+def run_tool(tool, args, swarm, work, source_bytes, digest, size, seek_fraction, full, run_name):
     """One fresh run: first 64 KiB at 0, then one seek; with `full`, the whole-file reads too."""
-    label = f"{tool}-{'limited' if swarm.rate else 'unlimited'}-seek{int(seek_fraction * 100)}"
+    label = f"{tool}-{'limited' if swarm.rate else 'unlimited'}-{run_name}-seek{int(seek_fraction * 100)}"
     data = tempfile.mkdtemp(prefix=f"data-{label}-", dir=work)
     http_port = free_port()
     argv, pattern, fixed = tool_command(tool, args, swarm, data, http_port)
@@ -462,15 +488,27 @@ def table(config):
         out.append(f"| {METRIC_LABEL[row['metric']]} | " + " | ".join(cells)
                    + f" | {best} | {limit} | {vs_peer} | {vs_limit} | {met} ({goal}) |")
     out.append("")
-    extra = ["| tool | run A first | run B first | URL printed (A) | whole file after seek50 | HTTP passes (complete file) | errors |",
-             "|---|---|---|---|---|---|---|"]
+    extra = ["| tool | first 64 KiB, every run | seek 50 %, every run | seek 90 %, every run | URL printed, every run "
+             "| whole file after seek 50 % | HTTP passes (complete file) | errors |",
+             "|---|---|---|---|---|---|---|---|"]
+
+    def listing(values):
+        return ", ".join("FAIL" if v is None else f"{v:.2f}" for v in values) or "—"
+
     for t in TOOLS:
-        a = config["runs"].get(t, {}).get("A", {})
-        b = config["runs"].get(t, {}).get("B", {})
-        errors = "; ".join(x for x in (a.get("error"), a.get("seek50_error"), b.get("error"), b.get("seek90_error")) if x)
+        runs = config["runs"].get(t, {})
+        if not runs:
+            continue
+        summary = config["tools"][t]
+        a = runs.get("A", {})
+        errors = "; ".join(f"{name}: {x}" for name, r in runs.items()
+                           for x in (r.get("error"), r.get("seek50_error"), r.get("seek90_error")) if x)
         passes = ", ".join(f"{size_mib(config) / p:.0f}" for p in a.get("read_passes_s", [])) or "—"
-        extra.append(f"| {TOOL_LABEL[t]} | {fmt_s(a.get('first_s'))} | {fmt_s(b.get('first_s'))} | "
-                     f"{fmt_s(a.get('url_printed_s'))} | {fmt_s(a.get('complete_s'))} | {passes} MiB/s | {errors or '—'} |")
+        printed = ", ".join("—" if r.get("url_printed_s") is None else f"{r['url_printed_s']:.2f}"
+                            for r in runs.values())
+        extra.append(f"| {TOOL_LABEL[t]} | {listing(summary['first_all_s'])} | {listing(summary['seek50_all_s'])} | "
+                     f"{listing(summary['seek90_all_s'])} | {printed} | {fmt_s(a.get('complete_s'))} | "
+                     f"{passes} MiB/s | {errors or '—'} |")
     out += extra + [""]
     return "\n".join(out)
 
@@ -490,6 +528,8 @@ def main():
     parser.add_argument("--rate", type=int, default=2 * MiB, help="bytes/s per seeder in the limited configuration")
     parser.add_argument("--configs", default="limited,unlimited")
     parser.add_argument("--tools", default=",".join(TOOLS))
+    parser.add_argument("--repeat", type=int, default=3,
+                        help="first byte and seeks are measured this many times per tool (medians reported)")
     parser.add_argument("--first-timeout", type=float, default=90)
     parser.add_argument("--seek-timeout", type=float, default=60)
     parser.add_argument("--complete-timeout", type=float, default=240)
@@ -564,15 +604,19 @@ def main():
         "http_ceiling_s": ref,
         "http_ceiling_MiBps": ref_MiBps,
         "method": {
-            "first": "process start -> GET Range bytes=0-65535 answered with the right bytes (polled every 20 ms)",
-            "seek": "fresh Range GET of 64 KiB at 50 % (run A) or 90 % (run B), issued right after the first 64 KiB at 0; "
-                    "each seek on its own fresh run",
+            "first": "process start -> GET Range bytes=0-65535 answered with the right bytes (polled every 20 ms); "
+                     "median over every run of the tool",
+            "seek": "fresh Range GET of 64 KiB at 50 % (runs A*) or 90 % (runs B*), issued right after the first 64 KiB "
+                    "at 0; each seek on its own fresh run; median over the runs",
+            "warm_up": "one unmeasured velmor-stream run per configuration until it has the metadata, before the first "
+                       "measured run (the seeders answer their very first client about 1 s late)",
             "complete": "whole-file GET after seek50 in run A; bytes checked by SHA-1",
             "tput": "two more whole-file GETs once complete; the second one is reported",
             "disk": "plain read of the source file, twice; the second (warm cache) is reported",
             "http_ceiling": "the source file sent by a sendfile(2) HTTP server in the harness, read by the same "
                             "client, twice; the second is reported (not a limit the issue sets, a reference)",
-            "order": "per configuration: run A of every tool, then run B of every tool; one tool at a time",
+            "order": "per configuration: round A (seek 50 %, whole file), round B (seek 90 %), then the short rounds "
+                     "again up to --repeat; one tool at a time, the order rotating from round to round",
         },
         "configs": [],
     }
@@ -599,23 +643,35 @@ def main():
             log(f"== {name}: {config['description']}")
             swarm = Swarm(args, source, work, rate)
             try:
-                for run_name, fraction, full in (("A", 0.5, True), ("B", 0.9, False)):
-                    for tool in tools:
+                warm_up(args, swarm, work)
+                # Round A: seek to 50 % and the whole file; round B: seek to 90 %; then the
+                # short rounds again (--repeat). The tools take turns in a rotating order.
+                rounds = [("A", 0.5, True), ("B", 0.9, False)]
+                for r in range(2, args.repeat + 1):
+                    rounds += [(f"A{r}", 0.5, False), (f"B{r}", 0.9, False)]
+                for i, (run_name, fraction, full) in enumerate(rounds):
+                    shift = i % len(tools)
+                    for tool in tools[shift:] + tools[:shift]:
                         log(f"  {tool} run {run_name} (seek {int(fraction * 100)} %{', whole file' if full else ''})")
-                        r = run_tool(tool, args, swarm, work, source_bytes, digest, size, fraction, full)
+                        r = run_tool(tool, args, swarm, work, source_bytes, digest, size, fraction, full, run_name)
                         config["runs"].setdefault(tool, {})[run_name] = r
                         log("    " + ", ".join(f"{k}={v:.3f}" if isinstance(v, float) else f"{k}={v}"
                                                for k, v in r.items() if k not in ("data_dir", "url", "url_printed", "run", "tool")))
             finally:
                 swarm.stop()
             for tool in tools:
-                a = config["runs"][tool].get("A", {})
-                b = config["runs"][tool].get("B", {})
+                runs = config["runs"][tool]
+                a = runs.get("A", {})
+                firsts = [r.get("first_s") for r in runs.values()]
+                seek50 = [r.get("seek50_s") for name, r in runs.items() if name.startswith("A")]
+                seek90 = [r.get("seek90_s") for name, r in runs.items() if name.startswith("B")]
                 config["tools"][tool] = {
-                    "first_s": a.get("first_s"),
-                    "first_runB_s": b.get("first_s"),
-                    "seek50_s": a.get("seek50_s"),
-                    "seek90_s": b.get("seek90_s"),
+                    "first_s": median(firsts),
+                    "first_all_s": firsts,
+                    "seek50_s": median(seek50),
+                    "seek50_all_s": seek50,
+                    "seek90_s": median(seek90),
+                    "seek90_all_s": seek90,
                     "complete_s": a.get("complete_s"),
                     "tput_MiBps": a.get("tput_MiBps"),
                 }
@@ -687,9 +743,9 @@ def markdown(results):
         "Times are seconds; 'best peer' is the better of peerflix and webtorrent-cli; 'VELMOR vs best peer' is "
         "best peer time / VELMOR time for times (target ≥ 2×) and VELMOR / best peer for throughput; the limit of a "
         "time is one piece at the swarm's aggregate upload rate (none without a rate limit), the limit of the "
-        "throughput is the warm disk read (target ≥ 80 %). First byte comes from run A; seek 50 % from run A "
-        "and seek 90 % from run B, each issued right after the first 64 KiB at offset 0 was served, each on a "
-        "fresh run.",
+        "throughput is the warm disk read (target ≥ 80 %). Times are medians over fresh runs: the first 64 KiB "
+        "over every run of the tool, seek 50 % over runs A*, seek 90 % over runs B*; each seek is issued right "
+        "after the first 64 KiB at offset 0 was served, one seek per run. The whole-file numbers come from run A.",
         "",
     ]
     for config in results["configs"]:
