@@ -53,13 +53,13 @@ ByteRange ByteRange::parse(std::string_view header, std::int64_t size)
         return ByteRange{};
     if (!startsWithBytesUnit(header))
         return unsatisfiable;
-    std::string_view spec = header.substr(6);
-    spec = trim(spec.substr(0, spec.find(',')));
-    const std::size_t dash = spec.find('-');
+    std::string_view rangeText = header.substr(6);
+    rangeText = trim(rangeText.substr(0, rangeText.find(',')));
+    const std::size_t dash = rangeText.find('-');
     if (dash == std::string_view::npos)
         return unsatisfiable;
-    const std::string_view from = trim(spec.substr(0, dash));
-    const std::string_view to = trim(spec.substr(dash + 1));
+    const std::string_view from = trim(rangeText.substr(0, dash));
+    const std::string_view to = trim(rangeText.substr(dash + 1));
 
     if (from.empty()) {
         // Suffix form: the last n bytes.

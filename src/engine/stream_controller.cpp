@@ -8,12 +8,6 @@
 
 namespace velmor {
 
-namespace {
-
-const lt::download_priority_t kUrgentPriority{6};
-const lt::download_priority_t kWindowPriority{5};
-
-} // namespace
 
 StreamController::StreamController(int id, int torrentId, int fileIndex, std::shared_ptr<StreamSource> source,
                                    lt::torrent_handle handle, std::string url, std::int64_t preloadBytes)
@@ -43,34 +37,22 @@ void StreamController::retarget(bool always)
     m_generation = readers.generation;
     m_head = readers.head;
     m_plan = StreamPolicy::plan(layout, m_preloadBytes, readers.head, readers.positions);
-    std::set<int> readerPieces;
-    const auto pieceOf = [&layout](std::int64_t position) {
-        return layout.pieceAt(std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(0, layout.size - 1)));
-    };
-    readerPieces.insert(pieceOf(readers.head));
-    for (std::int64_t position : readers.positions)
-        readerPieces.insert(pieceOf(position));
-    apply(m_plan, m_source->have(), readerPieces, jumped);
+    apply(m_plan, m_source->have(), jumped);
 }
 
-void StreamController::apply(const StreamPolicy::Plan& plan, const std::vector<bool>& have,
-                             const std::set<int>& readerPieces, bool jumped)
+void StreamController::apply(const StreamPolicy::Plan& plan, const std::vector<bool>& have, bool jumped)
 {
     const FileLayout& layout = m_source->layout();
     std::vector<std::pair<lt::piece_index_t, lt::download_priority_t>> priorities;
     for (int piece = layout.firstPiece(); piece <= layout.lastPiece(); ++piece)
         priorities.emplace_back(piece, lt::low_priority);
-    // Priorities fall with urgency, because libtorrent's ordinary picker, which asks for the
-    // next blocks whenever a peer has room, goes by priority (deadline requests themselves go
-    // out only once a second): the piece each reader is at first, alone, so that it does not
-    // share the swarm with the next pieces or the edges; then the other deadline pieces
-    // (the ones ahead of the readers, the edges); then the preload window; then the rest.
+    const auto set = [&](int piece, int priority) {
+        priorities[piece - layout.firstPiece()].second = lt::download_priority_t(static_cast<std::uint8_t>(priority));
+    };
     for (int piece : plan.needed)
-        priorities[piece - layout.firstPiece()].second = kWindowPriority;
+        set(piece, StreamPolicy::kWindowPriority);
     for (const StreamPolicy::Urgent& urgent : plan.urgent)
-        priorities[urgent.piece - layout.firstPiece()].second = kUrgentPriority;
-    for (int piece : readerPieces)
-        priorities[piece - layout.firstPiece()].second = lt::top_priority;
+        set(urgent.piece, urgent.priority);
     std::set<int> deadlines;
     for (const StreamPolicy::Urgent& urgent : plan.urgent) {
         if (!have[urgent.piece])

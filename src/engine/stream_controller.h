@@ -40,8 +40,7 @@ public:
     StreamSnapshot snapshot(const lt::torrent_status* status);
 
 private:
-    void apply(const StreamPolicy::Plan& plan, const std::vector<bool>& have, const std::set<int>& readerPieces,
-               bool jumped);
+    void apply(const StreamPolicy::Plan& plan, const std::vector<bool>& have, bool jumped);
 
     const int m_id;
     const int m_torrentId;

@@ -69,7 +69,7 @@ StreamPolicy::Plan StreamPolicy::plan(const FileLayout& layout, std::int64_t pre
         addUrgent(distances, piece, piece - tailEdgeFirst);
 
     for (const auto& [piece, distance] : distances)
-        plan.urgent.push_back({piece, distance * kDeadlineStepMs});
+        plan.urgent.push_back({piece, distance * kDeadlineStepMs, distance < kTopPieces ? kTopPriority : kAheadPriority});
     std::stable_sort(plan.urgent.begin(), plan.urgent.end(),
                      [](const Urgent& a, const Urgent& b) { return a.deadlineMs < b.deadlineMs; });
     return plan;

@@ -21,10 +21,15 @@ namespace velmor {
 //   on from the read head without stalling at once.
 //
 // Urgency: the pieces just ahead of every open reader (and the edges) get deadlines, the
-// nearest first, so libtorrent fetches them as time-critical pieces from the fastest peers;
-// the needed pieces get top priority; the rest of the file keeps a low priority and fills
-// in after them. Sequential mode is never used: it would fetch the file in order and
-// ignore a jump of the read head.
+// nearest first, so libtorrent fetches them as time-critical pieces from the fastest peers.
+// Deadlines alone are not enough: libtorrent only sends time-critical requests to peers
+// with room in their queue, which a busy or rate-limited peer lacks, and its ordinary
+// picker takes the highest priority first but picks at random within one priority. So the
+// priorities are graded too: the first kTopPieces ahead of each reader and of each edge
+// top, the rest of the deadline pieces one below, the rest of the preload window one
+// below that (still above normal), and the rest of the file low, filling in last.
+// Sequential mode is never used: it would fetch the file in order and ignore a jump of
+// the read head.
 class StreamPolicy {
 public:
     static constexpr std::int64_t kEdgeBytes = 1 << 20;
@@ -33,10 +38,18 @@ public:
     static constexpr int kMinDeadlinePieces = 2;
     static constexpr int kMaxDeadlinePieces = 64;
     static constexpr int kDeadlineStepMs = 50;                  // per piece of distance
+    static constexpr int kTopPieces = 2;
+
+    // libtorrent's download priorities (0 to 7) of the grades above.
+    static constexpr int kTopPriority = 7;
+    static constexpr int kAheadPriority = 6;
+    static constexpr int kWindowPriority = 5;
+    static constexpr int kRestPriority = 1;
 
     struct Urgent {
         int piece = 0;
         int deadlineMs = 0;
+        int priority = kTopPriority;
         bool operator==(const Urgent&) const = default;
     };
 

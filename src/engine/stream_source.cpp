@@ -140,24 +140,26 @@ StreamSource::Wait StreamSource::waitForVerified(int reader, std::int64_t offset
     if (onMissing)
         onMissing();
 
-    std::unique_lock lock(m_mutex);
     for (;;) {
-        if (m_ended)
-            return Wait::Ended;
-        if (m_have[piece])
-            return Wait::Ready;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait_for(lock, kRecheck, [&] { return m_ended || m_have[piece]; });
+            if (m_ended)
+                return Wait::Ended;
+            if (m_have[piece])
+                return Wait::Ready;
+        }
+        // Both checks may block for a moment: never while holding the lock the UI thread takes.
         if (clientGone())
             return Wait::ClientGone;
-        if (m_changed.wait_for(lock, kRecheck) == std::cv_status::timeout) {
-            lock.unlock();
-            bool have = false;
-            try {
-                have = m_handle.have_piece(lt::piece_index_t(piece));
-            } catch (const std::exception&) {
-            }
-            lock.lock();
-            if (have)
-                m_have[piece] = true;
+        bool have = false;
+        try {
+            have = m_handle.have_piece(lt::piece_index_t(piece));
+        } catch (const std::exception&) {
+        }
+        if (have) {
+            pieceFinished(piece);
+            return Wait::Ready;
         }
     }
 }
@@ -192,12 +194,6 @@ void StreamSource::pieceFinished(int piece)
         m_have[piece] = true;
     }
     m_changed.notify_all();
-}
-
-bool StreamSource::hasPiece(int piece) const
-{
-    std::lock_guard lock(m_mutex);
-    return m_have[piece];
 }
 
 std::vector<bool> StreamSource::have() const

@@ -47,7 +47,6 @@ public:
 
     // Engine side.
     void pieceFinished(int piece);
-    bool hasPiece(int piece) const;
     std::vector<bool> have() const;
     void end();
     bool ended() const;

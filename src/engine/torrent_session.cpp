@@ -30,8 +30,9 @@ lt::settings_pack settingsFor(const EngineConfig& config)
     pack.set_bool(lt::settings_pack::enable_lsd, config.enableLsd && !config.loopbackOnly);
     pack.set_bool(lt::settings_pack::enable_upnp, config.enableUpnp && !config.loopbackOnly);
     pack.set_bool(lt::settings_pack::enable_natpmp, config.enableUpnp && !config.loopbackOnly);
-    // uTP between two sessions on the loopback interface fails to connect (broken pipe on
-    // the first write) and libtorrent does not fall back to TCP for such peers.
+    // A local swarm speaks TCP alone: uTP's congestion control buys nothing on the loopback
+    // interface, its connections came up slower there, and the clients that local
+    // benchmarks compare against speak TCP.
     pack.set_bool(lt::settings_pack::enable_outgoing_utp, !config.loopbackOnly);
     pack.set_bool(lt::settings_pack::enable_incoming_utp, !config.loopbackOnly);
     // Several peers may share one address (a local swarm; users behind one NAT).
@@ -44,6 +45,9 @@ lt::settings_pack settingsFor(const EngineConfig& config)
     // The session's tick (500 ms by default) paces its first connections to a new torrent's
     // peers: with 100 ms a magnet link's peers are asked for metadata about 0.4 s sooner.
     pack.set_int(lt::settings_pack::tick_interval, 100);
+    // Ask peers for about one second of data ahead (libtorrent's default is three): a
+    // piece a player waits for after a seek queues behind less that was asked for earlier.
+    pack.set_int(lt::settings_pack::request_queue_time, 1);
     lt::alert_category_t alerts = lt::alert_category::status | lt::alert_category::error
         | lt::alert_category::storage | lt::alert_category::piece_progress;
     // VELMOR_ENGINE_TRACE=1 logs libtorrent's alerts, with its peer and connection ones.

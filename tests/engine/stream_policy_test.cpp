@@ -22,13 +22,25 @@ std::vector<int> join(std::vector<int> a, const std::vector<int>& b)
     return a;
 }
 
-int deadlineOf(const StreamPolicy::Plan& plan, int piece)
+const StreamPolicy::Urgent* urgentOf(const StreamPolicy::Plan& plan, int piece)
 {
     for (const StreamPolicy::Urgent& urgent : plan.urgent) {
         if (urgent.piece == piece)
-            return urgent.deadlineMs;
+            return &urgent;
     }
-    return -1;
+    return nullptr;
+}
+
+int deadlineOf(const StreamPolicy::Plan& plan, int piece)
+{
+    const StreamPolicy::Urgent* urgent = urgentOf(plan, piece);
+    return urgent ? urgent->deadlineMs : -1;
+}
+
+int priorityOf(const StreamPolicy::Plan& plan, int piece)
+{
+    const StreamPolicy::Urgent* urgent = urgentOf(plan, piece);
+    return urgent ? urgent->priority : -1;
 }
 
 // A 100 MiB file in 1 MiB pieces, alone in its torrent.
@@ -47,6 +59,12 @@ TEST(StreamPolicy, AtTheStartWantsTheEdgesAndThePreloadWindow)
     EXPECT_EQ(deadlineOf(plan, 7), 7 * StreamPolicy::kDeadlineStepMs);
     EXPECT_EQ(deadlineOf(plan, 8), -1);                         // 8 MiB of deadlines, no more
     EXPECT_EQ(plan.urgent.size(), 9u);
+    // The nearest pieces top the priorities; the picker takes them before the rest.
+    EXPECT_EQ(priorityOf(plan, 0), StreamPolicy::kTopPriority);
+    EXPECT_EQ(priorityOf(plan, 1), StreamPolicy::kTopPriority);
+    EXPECT_EQ(priorityOf(plan, 99), StreamPolicy::kTopPriority);
+    EXPECT_EQ(priorityOf(plan, 2), StreamPolicy::kAheadPriority);
+    EXPECT_EQ(priorityOf(plan, 7), StreamPolicy::kAheadPriority);
 }
 
 TEST(StreamPolicy, ThePreloadFigureCapsTheWindowAheadOfTheHead)
@@ -95,7 +113,7 @@ TEST(StreamPolicy, AFileSmallerThanAPieceIsOnePiece)
     EXPECT_EQ(plan.needed, std::vector<int>{0});
     EXPECT_EQ(plan.startup, std::vector<int>{0});
     ASSERT_EQ(plan.urgent.size(), 1u);
-    EXPECT_EQ(plan.urgent[0], (StreamPolicy::Urgent{0, 0}));
+    EXPECT_EQ(plan.urgent[0], (StreamPolicy::Urgent{0, 0, StreamPolicy::kTopPriority}));
 }
 
 } // namespace

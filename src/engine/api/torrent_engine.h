@@ -63,11 +63,11 @@ struct TorrentFileEntry {
 struct EngineConfig {
     QString dataDir;             // empty: a folder under the system's temporary directory
     int listenPort = 0;          // 0: any free port
-    int streamPort = 0;          // the local stream server's port on 127.0.0.1; 0: any free port
-    bool loopbackOnly = false;   // listen and connect on 127.0.0.1 only (tests, benchmarks)
+    bool loopbackOnly = false;   // 127.0.0.1 and TCP only, no DHT, LSD or UPnP (tests, benchmarks)
     bool enableDht = true;
     bool enableLsd = true;
     bool enableUpnp = true;
+    int streamPort = 0;          // the local stream server's port on 127.0.0.1; 0: any free port
 };
 
 // The built-in BitTorrent engine: one session, torrents by integer id, local HTTP streams.

@@ -1,6 +1,7 @@
 // velmor-stream MAGNET [--port=N] [--file=INDEX] [--loopback] [--data=DIR]
-// Streams one file of a torrent through the engine: prints the local URL once the
-// metadata is in, then the stream's state once a second, until interrupted.
+// Streams one file of a torrent through the engine until interrupted. The local URL goes
+// to standard output, alone on its line, as soon as the metadata is in (so a script can
+// read it with `head -1`); the state goes to standard error once a second.
 
 #include <cstdio>
 #include <iostream>
@@ -106,15 +107,17 @@ int main(int argc, char** argv)
     QTimer report;
     QObject::connect(&report, &QTimer::timeout, &app, [&] {
         if (streamId < 0) {
-            std::printf("metadata: peers=%d seeds=%d\n", torrent.peers, torrent.seeds);
+            std::fprintf(stderr, "metadata: state=%s peers=%d seeds=%d\n",
+                         qPrintable(velmor::torrentStateName(torrent.state)), torrent.peers, torrent.seeds);
         } else {
-            std::printf("state=%s pieces=%d/%d buffer=%.0f%% readHead=%lld peers=%d rate=%lld B/s progress=%.1f%% torrent=%s\n",
-                        qPrintable(velmor::streamStateName(stream.state)), stream.bufferedPieces, stream.neededPieces,
-                        stream.bufferFraction * 100, static_cast<long long>(stream.readHead), stream.activePeers,
-                        static_cast<long long>(stream.downloadRate), torrent.progress * 100,
-                        qPrintable(velmor::torrentStateName(torrent.state)));
+            std::fprintf(stderr,
+                         "state=%s pieces=%d/%d buffer=%.0f%% readHead=%lld peers=%d rate=%lld B/s"
+                         " progress=%.1f%% torrent=%s\n",
+                         qPrintable(velmor::streamStateName(stream.state)), stream.bufferedPieces,
+                         stream.neededPieces, stream.bufferFraction * 100, static_cast<long long>(stream.readHead),
+                         stream.activePeers, static_cast<long long>(stream.downloadRate), torrent.progress * 100,
+                         qPrintable(velmor::torrentStateName(torrent.state)));
         }
-        std::fflush(stdout);
     });
     report.start(1000);
     return app.exec();
