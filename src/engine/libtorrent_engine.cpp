@@ -239,6 +239,23 @@ void LibtorrentEngine::onAlert(lt::alert* alert)
             if (torrent(stream->torrentId()).handle == finished->handle)
                 stream->source()->pieceFinished(static_cast<int>(finished->piece_index));
         }
+    } else if (auto* filePriorities = lt::alert_cast<lt::file_prio_alert>(alert)) {
+        // libtorrent applies file priorities after a round trip through its disk thread and
+        // then resets every piece priority from them, which undoes the plan the streams set
+        // right after prioritize_files(): set it again now.
+        for (const auto& [id, known] : m_torrents) {
+            if (known.handle != filePriorities->handle)
+                continue;
+            bool streamed = false;
+            for (auto& [streamId, stream] : m_streams) {
+                if (stream->torrentId() == id) {
+                    stream->retarget(true);
+                    streamed = true;
+                }
+            }
+            if (!streamed)
+                prefetchStart(known);
+        }
     } else if (auto* metadata = lt::alert_cast<lt::metadata_received_alert>(alert)) {
         onMetadata(metadata->handle);
     } else if (auto* update = lt::alert_cast<lt::state_update_alert>(alert)) {
@@ -261,8 +278,34 @@ void LibtorrentEngine::onMetadata(const lt::torrent_handle& handle)
         // hang up, which leaves the stream that follows without peers.
         const auto streamed = std::any_of(m_streams.begin(), m_streams.end(),
                                           [id = id](const auto& s) { return s.second->torrentId() == id; });
-        if (!streamed)
-            prioritizeFiles(id, FileChoice::pick(listFiles(id)));
+        if (!streamed) {
+            const int file = FileChoice::pick(listFiles(id));
+            m_torrents[id].prefetchFile = file;
+            prioritizeFiles(id, file);
+            prefetchStart(m_torrents[id]);
+        }
+    }
+}
+
+// Before a stream asks, the first piece of the file a stream would pick is fetched first, with
+// a deadline: a stream usually follows within a poll or two and reads there first, and this
+// way its first piece is not queued behind the random pieces the low file priority lets in.
+// (The first deadline also makes libtorrent cancel requests in flight for other pieces.)
+void LibtorrentEngine::prefetchStart(const Torrent& entry) const
+{
+    const std::shared_ptr<const lt::torrent_info> info = entry.handle.torrent_file();
+    if (!info || entry.prefetchFile < 0 || entry.prefetchFile >= info->num_files())
+        return;
+    const lt::file_storage& storage = info->files();
+    const lt::file_index_t file(entry.prefetchFile);
+    if (storage.file_size(file) <= 0)
+        return;
+    const lt::piece_index_t first = storage.map_file(file, 0, 0).piece;
+    try {
+        entry.handle.piece_priority(first, lt::top_priority);
+        entry.handle.set_piece_deadline(first, 0);
+    } catch (const std::exception&) {
+        // The torrent is leaving the session.
     }
 }
 
@@ -282,7 +325,8 @@ void LibtorrentEngine::prioritizeFiles(int torrentId, int extraFile)
             priorities[stream->fileIndex()] = lt::default_priority;
     }
     entry.handle.prioritize_files(priorities);
-    // File priorities overwrite piece priorities: the streams set theirs again.
+    // File priorities overwrite piece priorities: the streams set theirs again, here and once
+    // libtorrent has applied the file priorities (file_prio_alert).
     for (const auto& [id, stream] : m_streams) {
         if (stream->torrentId() == torrentId)
             stream->retarget(true);

@@ -42,10 +42,12 @@ private:
     struct Torrent {
         lt::torrent_handle handle;
         std::optional<lt::torrent_status> status;   // latest, from the state updates
+        int prefetchFile = -1;                       // the file a stream would pick, before any stream
     };
 
     void onAlert(lt::alert* alert);
     void onMetadata(const lt::torrent_handle& handle);
+    void prefetchStart(const Torrent& entry) const;
     void prioritizeFiles(int torrentId, int extraFile);
     void poll();
     void publish();

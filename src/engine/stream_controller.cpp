@@ -1,11 +1,13 @@
 #include "engine/stream_controller.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "engine/stream_source.h"
 
 namespace velmor {
+
 
 StreamController::StreamController(int id, int torrentId, int fileIndex, std::shared_ptr<StreamSource> source,
                                    lt::torrent_handle handle, std::string url, std::int64_t preloadBytes)
@@ -29,15 +31,16 @@ void StreamController::retarget(bool always)
     const int oldPiece = layout.pieceAt(m_head);
     const int newPiece = layout.pieceAt(readers.head);
     const int reach = static_cast<int>(StreamPolicy::kReadyBytes / layout.pieceLength) + 1;
-    if (newPiece < oldPiece - 1 || newPiece > oldPiece + reach)
+    const bool jumped = newPiece < oldPiece - 1 || newPiece > oldPiece + reach;
+    if (jumped)
         m_seeking = true;
     m_generation = readers.generation;
     m_head = readers.head;
     m_plan = StreamPolicy::plan(layout, m_preloadBytes, readers.head, readers.positions);
-    apply(m_plan, m_source->have());
+    apply(m_plan, m_source->have(), jumped);
 }
 
-void StreamController::apply(const StreamPolicy::Plan& plan, const std::vector<bool>& have)
+void StreamController::apply(const StreamPolicy::Plan& plan, const std::vector<bool>& have, bool jumped)
 {
     const FileLayout& layout = m_source->layout();
     std::vector<std::pair<lt::piece_index_t, lt::download_priority_t>> priorities;
@@ -50,16 +53,36 @@ void StreamController::apply(const StreamPolicy::Plan& plan, const std::vector<b
         set(piece, StreamPolicy::kWindowPriority);
     for (const StreamPolicy::Urgent& urgent : plan.urgent)
         set(urgent.piece, urgent.priority);
+    std::set<int> deadlines;
+    for (const StreamPolicy::Urgent& urgent : plan.urgent) {
+        if (!have[urgent.piece])
+            deadlines.insert(urgent.piece);
+    }
     try {
-        m_handle.prioritize_pieces(priorities);
-        m_handle.clear_piece_deadlines();
+        // Deadlines first, priorities last (clearing a deadline lowers the piece's priority).
+        // After a jump of the read head every deadline goes: the first deadline libtorrent
+        // then gets, with none left, makes it cancel every request in flight that is not
+        // for a deadline piece, so the pieces at the new head do not wait behind seconds of
+        // requests for the old window (each peer's queue holds several seconds of blocks).
+        // Otherwise only the pieces that left the plan lose their deadline: cancelling on
+        // every step of the reader would waste the requests in flight.
+        if (jumped) {
+            m_handle.clear_piece_deadlines();
+            m_deadlines.clear();
+        }
+        for (int piece : m_deadlines) {
+            if (!deadlines.contains(piece))
+                m_handle.reset_piece_deadline(piece);
+        }
         for (const StreamPolicy::Urgent& urgent : plan.urgent) {
             if (!have[urgent.piece])
                 m_handle.set_piece_deadline(urgent.piece, urgent.deadlineMs);
         }
+        m_handle.prioritize_pieces(priorities);
     } catch (const std::exception&) {
         // The torrent is leaving the session; the engine ends this stream.
     }
+    m_deadlines = std::move(deadlines);
 }
 
 StreamSnapshot StreamController::snapshot(const lt::torrent_status* status)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_status.hpp>
@@ -39,7 +40,7 @@ public:
     StreamSnapshot snapshot(const lt::torrent_status* status);
 
 private:
-    void apply(const StreamPolicy::Plan& plan, const std::vector<bool>& have);
+    void apply(const StreamPolicy::Plan& plan, const std::vector<bool>& have, bool jumped);
 
     const int m_id;
     const int m_torrentId;
@@ -50,6 +51,7 @@ private:
     const std::int64_t m_preloadBytes;
 
     StreamPolicy::Plan m_plan;
+    std::set<int> m_deadlines;   // pieces this stream gave a deadline, not yet had then
     std::uint64_t m_generation = 0;
     std::int64_t m_head = 0;
     bool m_seeking = false;

@@ -1,6 +1,7 @@
 #include "engine/stream_source.h"
 
 #include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@ namespace {
 // How often a waiting reader looks again on its own: for the client having left and for a
 // piece whose notice it may have missed.
 constexpr auto kRecheck = std::chrono::milliseconds(100);
+// How often a reader looks whether the blocks of a verified piece have been written.
+constexpr auto kWriteRecheck = std::chrono::milliseconds(2);
 
 } // namespace
 
@@ -19,6 +22,7 @@ StreamSource::StreamSource(lt::torrent_handle handle, FileLayout layout, std::ve
     : m_handle(std::move(handle))
     , m_layout(std::move(layout))
     , m_have(std::move(have))
+    , m_written(m_have.size(), false)
 {
 }
 
@@ -66,6 +70,53 @@ void StreamSource::moveReader(int reader, std::int64_t offset)
 
 StreamSource::Wait StreamSource::waitForPiece(int reader, std::int64_t offset,
                                               const std::function<bool()>& clientGone)
+{
+    const Wait wait = waitForVerified(reader, offset, clientGone);
+    if (wait != Wait::Ready)
+        return wait;
+    // libtorrent reports a piece once its hash has passed, which can be before all of its
+    // blocks have left the disk thread's store buffer for the file: reading the file then
+    // gives zeros where those blocks belong. Wait until they are written.
+    const int piece = m_layout.pieceAt(offset);
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_written[piece])
+                return Wait::Ready;
+            if (m_ended)
+                return Wait::Ended;
+        }
+        if (blocksWritten(piece)) {
+            std::lock_guard lock(m_mutex);
+            m_written[piece] = true;
+            return Wait::Ready;
+        }
+        if (clientGone())
+            return Wait::ClientGone;
+        std::this_thread::sleep_for(kWriteRecheck);
+    }
+}
+
+bool StreamSource::blocksWritten(int piece) const
+{
+    try {
+        for (const lt::partial_piece_info& partial : m_handle.get_download_queue()) {
+            if (static_cast<int>(partial.piece_index) != piece)
+                continue;
+            for (int block = 0; block < partial.blocks_in_piece; ++block) {
+                if (partial.blocks[block].state != lt::block_info::finished)
+                    return false;
+            }
+        }
+    } catch (const std::exception&) {
+        // The torrent left the session; the stream ends.
+    }
+    // Not in the download queue (or every block finished): the piece is in the file.
+    return true;
+}
+
+StreamSource::Wait StreamSource::waitForVerified(int reader, std::int64_t offset,
+                                                 const std::function<bool()>& clientGone)
 {
     moveReader(reader, offset);
     const int piece = m_layout.pieceAt(offset);

@@ -39,7 +39,8 @@ public:
     int openReader(std::int64_t offset);
     void closeReader(int reader);
     void moveReader(int reader, std::int64_t offset);
-    // Blocks until the piece holding `offset` is verified, the stream ends or the client leaves.
+    // Blocks until the piece holding `offset` is verified and written to the file, the stream
+    // ends or the client leaves.
     Wait waitForPiece(int reader, std::int64_t offset, const std::function<bool()>& clientGone);
     // Reads from the file on disk; -1 on an I/O error (which also marks the stream failed).
     std::int64_t read(std::int64_t offset, char* buffer, std::int64_t length);
@@ -55,12 +56,17 @@ public:
     Readers readers() const;
 
 private:
+    Wait waitForVerified(int reader, std::int64_t offset, const std::function<bool()>& clientGone);
+    // Whether every block of a verified piece has reached the file. Called without the lock.
+    bool blocksWritten(int piece) const;
+
     const lt::torrent_handle m_handle;
     const FileLayout m_layout;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<bool> m_have;
+    std::vector<bool> m_written;             // pieces known to be in the file, not only verified
     std::map<int, std::int64_t> m_readers;   // reader id (in opening order) -> position
     int m_nextReader = 0;
     std::int64_t m_lastHead = 0;

@@ -38,6 +38,13 @@ lt::settings_pack settingsFor(const EngineConfig& config)
     // Several peers may share one address (a local swarm; users behind one NAT).
     pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
     pack.set_int(lt::settings_pack::stop_tracker_timeout, 1);
+    // Streaming settings. Until it has some pieces (4 by default) libtorrent picks pieces at
+    // random and ignores their priorities, so the pieces a stream needs first would wait
+    // behind random ones: go by priority from the first piece on.
+    pack.set_int(lt::settings_pack::initial_picker_threshold, 0);
+    // The session's tick (500 ms by default) paces its first connections to a new torrent's
+    // peers: with 100 ms a magnet link's peers are asked for metadata about 0.4 s sooner.
+    pack.set_int(lt::settings_pack::tick_interval, 100);
     // Ask peers for about one second of data ahead (libtorrent's default is three): a
     // piece a player waits for after a seek queues behind less that was asked for earlier.
     pack.set_int(lt::settings_pack::request_queue_time, 1);
