@@ -270,9 +270,13 @@ void LibtorrentEngine::onAlert(lt::alert* alert)
 
 void LibtorrentEngine::onMetadata(const lt::torrent_handle& handle)
 {
-    for (const auto& [id, known] : m_torrents) {
+    for (auto& [id, known] : m_torrents) {
         if (known.handle != handle)
             continue;
+        // The cached status is a poll behind the alerts; the metadata is here now, so the
+        // next poll already reports it instead of the one after.
+        if (known.status)
+            known.status->has_metadata = true;
         // Until a stream asks, fetch only the file a stream would pick, and slowly. Wanting
         // nothing at all would make the torrent "finished": it tells its peers so and they
         // hang up, which leaves the stream that follows without peers.
