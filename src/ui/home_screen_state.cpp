@@ -242,7 +242,7 @@ void HomeScreenState::setGenreFilter(const QString& key)
 {
     bool ok = false;
     const qint64 id = key.toLongLong(&ok);
-    m_filters.genre = key.isEmpty() || !ok ? std::nullopt : std::optional<std::int64_t>(id);
+    m_filters.genre = !ok ? std::nullopt : std::optional<std::int64_t>(id);
     update();
 }
 

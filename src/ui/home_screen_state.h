@@ -30,7 +30,6 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QStringList enabledCategories READ enabledCategories NOTIFY stateChanged)
     Q_PROPERTY(bool listView READ listView NOTIFY stateChanged)
     Q_PROPERTY(int sidebarIndex READ sidebarIndex NOTIFY stateChanged)
-    Q_PROPERTY(int itemCount READ itemCount NOTIFY stateChanged)
     // Client-side filters.
     Q_PROPERTY(QString genreKey READ genreKey NOTIFY stateChanged)
     Q_PROPERTY(QVariant minRating READ minRating NOTIFY stateChanged)
@@ -41,7 +40,6 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QString contentKind READ contentKind NOTIFY stateChanged)
     Q_PROPERTY(QString contentMessage READ contentMessage NOTIFY stateChanged)
     Q_PROPERTY(velmor::ContentModel* content READ content CONSTANT)
-    Q_PROPERTY(int columns READ columns NOTIFY stateChanged)
     // Sidebar entries and the filter bar's choices.
     Q_PROPERTY(QVariantList rubrics READ rubrics NOTIFY rubricsChanged)
     Q_PROPERTY(QVariantList menu READ menu CONSTANT)

@@ -42,9 +42,9 @@ Item {
                     required property var modelData
                     anchors.verticalCenter: parent.verticalCenter
                     label: modelData.label
+                    // "Любой рейтинг" has no key: undefined on both sides while no step is set.
                     selected: bar.home.minRating === modelData.key
-                              || (bar.home.minRating === undefined && modelData.key === undefined)
-                    onActivated: bar.home.setMinRating(modelData.key === undefined ? null : modelData.key)
+                    onActivated: bar.home.setMinRating(modelData.key)
                 }
             }
             Item { width: 4; height: 1 }
