@@ -19,6 +19,7 @@ packages=(
   nlohmann-json3-dev
   libgtest-dev libgmock-dev
   libsdl2-dev
+  libglib2.0-dev
   fonts-inter fonts-material-design-icons-iconfont
   xvfb xdotool imagemagick x11-utils
 )
