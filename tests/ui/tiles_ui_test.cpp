@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QQuickWindow>
+#include <QSignalSpy>
 
 #include "quick_fixture.h"
 #include "ui/tile_data.h"
@@ -121,8 +123,10 @@ TEST_F(TilesUi, AllThreeChipsFitAtEveryTileWidth)
     QQuickItem* tile = find("tile");
     for (double width : {160.0, 175.0, 190.0, 250.0, 300.0}) {
         SCOPED_TRACE(width);
+        QSignalSpy frame(&view(), &QQuickWindow::frameSwapped);
         tile->setWidth(width);
-        QCoreApplication::processEvents();
+        // Columns place their children at the next frame's polish.
+        ASSERT_TRUE(frame.wait(3000));
         std::vector<QRectF> rects;
         for (const char* chip : {"ratingChip", "variantsChip", "sizeChip"}) {
             QQuickItem* item = find(tile, chip);

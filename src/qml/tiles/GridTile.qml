@@ -13,10 +13,10 @@ Focusable {
     signal favoriteRequested()
 
     readonly property real contentWidth: width - 20
-    // Rating, variant count and size need about 230 pixels side by side ("★ 10.0",
+    // Rating, variant count and size need about 215 pixels side by side ("★ 10.0",
     // "12 вар.", "14.2 GB"). Narrower tiles (1024 and 800 wide windows) give the size chip a
     // line of its own; the rule goes by width alone, so the tiles of a row stay equally high.
-    readonly property bool chipsOnTwoLines: contentWidth < 230
+    readonly property bool chipsOnTwoLines: contentWidth < 215
 
     focusMark: "card"
     markRadius: 12

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Velmor
 import Velmor.Native
 
@@ -7,6 +8,9 @@ import Velmor.Native
 Item {
     id: overlay
     required property VariantsScreenState screenState
+
+    // Spinner and bar in the accent colour wherever the overlay is shown.
+    Material.accent: Colors.accent
 
     Rectangle {
         anchors.centerIn: parent
