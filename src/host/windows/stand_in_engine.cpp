@@ -1,5 +1,6 @@
 #include "host/windows/stand_in_engine.h"
 
+#include <objbase.h>
 #include <shellscalingapi.h>
 
 #include <algorithm>
@@ -32,6 +33,24 @@ StandInOptions readOptions(const std::vector<std::string>& arguments)
     return options;
 }
 
+// The COM apartment of the thread the engine is created on, as an engine would need it.
+const char* apartmentName()
+{
+    APTTYPE type{};
+    APTTYPEQUALIFIER qualifier{};
+    if (FAILED(CoGetApartmentType(&type, &qualifier)))
+        return "none";
+    switch (type) {
+    case APTTYPE_STA:
+    case APTTYPE_MAINSTA:
+        return "single-threaded";
+    case APTTYPE_MTA:
+        return "multi-threaded";
+    default:
+        return "other";
+    }
+}
+
 class StandInRegistrar : public PluginRegistrar {
 public:
     explicit StandInRegistrar(std::string name) : m_name(std::move(name)) {}
@@ -51,6 +70,7 @@ public:
         report("view " + std::to_string(width) + "x" + std::to_string(height));
         for (const std::string& arg : project.entryPointArguments)
             report("arg " + arg);
+        report(std::string("apartment ") + apartmentName());
 
         registerViewClass();
         // Made under the message-only parent, as an engine's view is; the host re-parents it.

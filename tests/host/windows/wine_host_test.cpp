@@ -135,6 +135,7 @@ TEST_F(WineHost, ShownAfterTheFirstFrameAtTenTenAndClosingExitsZero)
     // stops when the window closes.
     EXPECT_TRUE(run.report.contains("arg --service=http://127.0.0.1:9"));
     EXPECT_TRUE(run.report.contains("arg Кино")) << run.report.join(" | ").toStdString();
+    EXPECT_TRUE(run.report.contains("apartment single-threaded"));
     const qsizetype speech = run.report.indexOf("registrar SpeechRecognizerPlugin");
     const qsizetype launcher = run.report.indexOf("registrar UrlLauncherPlugin");
     EXPECT_GE(speech, 0);

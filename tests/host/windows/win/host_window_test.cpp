@@ -173,6 +173,19 @@ TEST(HostWindow, ShownByTheNextFrameCallbackOnly)
     SendMessageW(window.handle(), WM_FONTCHANGE, 0, 0);
     EXPECT_EQ(engine.calls.back(), "reload-fonts");
 
+    // Activation focuses the view; a DPI change takes the place the system suggests.
+    SetFocus(nullptr);
+    SendMessageW(window.handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(GetFocus(), window.childContent());
+    RECT suggested{30, 40, 30 + 1500, 40 + 900};
+    SendMessageW(window.handle(), WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+    RECT moved{};
+    GetWindowRect(window.handle(), &moved);
+    EXPECT_EQ(moved.left, 30);
+    EXPECT_EQ(moved.top, 40);
+    EXPECT_EQ(moved.right - moved.left, 1500);
+    EXPECT_EQ(moved.bottom - moved.top, 900);
+
     // Closing destroys the controller with the window.
     DestroyWindow(window.handle());
     EXPECT_EQ(engine.calls.back(), "destroy");
