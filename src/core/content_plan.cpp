@@ -77,7 +77,8 @@ ContentPlan planContent(const ContentInput& input, const std::vector<Torrent>& i
         return plan;
     }
 
-    const std::vector<std::size_t> shown = filterRecords(items, input.filters, !input.lastQuery.empty());
+    const std::vector<std::size_t> shown = filterRecords(items, input.filters, !input.lastQuery.empty(),
+                                                           input.cappedLength);
     if (shown.empty()) {
         plan.kind = ContentPlan::Kind::Empty;
         plan.message = input.lastQuery.empty()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ struct ContentInput {
     std::string categoryFilter;
     FilterState filters;
     std::vector<std::string> enabledCategories;
+    // How many of the loaded records the 100-record cap applies to: on the start page the
+    // general feed at their head; the category answers after it are kept whole.
+    std::size_t cappedLength = std::numeric_limits<std::size_t>::max();
 };
 
 inline constexpr std::string_view topSectionTitle = "Лучшие фильмы Top-25";

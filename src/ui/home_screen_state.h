@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -134,7 +135,11 @@ signals:
     void toastRequested(const QString& text);
 
 private:
-    QCoro::Task<std::vector<Torrent>> fetch(QString query);
+    struct Fetched {
+        std::vector<Torrent> records;
+        std::size_t cappedLength = std::numeric_limits<std::size_t>::max();
+    };
+    QCoro::Task<Fetched> fetch(QString query);
     // One state update: recompute what the content area shows, then tell the views.
     void update();
 
@@ -150,6 +155,8 @@ private:
     QString m_error;
     QString m_lastQuery;
     std::vector<Torrent> m_items;
+    // The records of m_items that the 100-record cap applies to (the start page's general feed).
+    std::size_t m_cappedLength = std::numeric_limits<std::size_t>::max();
     QSet<QString> m_favTitles;
 
     ContentPlan m_plan;

@@ -160,6 +160,36 @@ TEST_F(ContentPlanTest, CategorySectionsHoldAtMost25AndShowEmptyTitles)
     EXPECT_TRUE(plan.sections[4].records.empty());
 }
 
+TEST_F(ContentPlanTest, ALongGeneralFeedLeavesTheCategorySectionsFull)
+{
+    // The start page's load: a general feed of 120 records, then 30 per enabled category.
+    items.clear();
+    for (int i = 0; i < 120; ++i)
+        items.push_back(item("feed " + std::to_string(i), "Зарубежные фильмы", 5000 - i));
+    for (const auto& category : input.enabledCategories)
+        for (int i = 0; i < 30; ++i)
+            items.push_back(item(category + " " + std::to_string(i), category, 10));
+    input.cappedLength = 120;
+
+    auto plan = velmor::planContent(input, items);
+    ASSERT_EQ(sectionTitles(plan), (std::vector<std::string>{"Лучшие фильмы Top-25", "Зарубежные фильмы",
+                                                             "Наши фильмы", "Игры"}));
+    EXPECT_EQ(plan.sections[0].records.size(), 25u);
+    // "Зарубежные фильмы" takes the feed's first 25; the others their own answers' first 25.
+    EXPECT_EQ(titlesOf(items, plan.sections[1].records).front(), "feed 0");
+    for (std::size_t s = 1; s < plan.sections.size(); ++s)
+        EXPECT_EQ(plan.sections[s].records.size(), 25u) << plan.sections[s].title;
+    EXPECT_EQ(titlesOf(items, plan.sections[2].records).front(), "Наши фильмы 0");
+    EXPECT_EQ(titlesOf(items, plan.sections[3].records).back(), "Игры 24");
+
+    // A category page of the same length keeps the cap of 100.
+    input.categoryFilter = "Игры";
+    input.cappedLength = std::numeric_limits<std::size_t>::max();
+    plan = velmor::planContent(input, items);
+    ASSERT_EQ(plan.sections.size(), 1u);
+    EXPECT_EQ(plan.sections[0].records.size(), 100u);
+}
+
 TEST_F(ContentPlanTest, SingleSectionPages)
 {
     struct Case {
