@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +26,13 @@ struct ContentPlan {
     std::vector<ContentSection> sections;
 };
 
+// The records [begin, end) that the start page's request for one category answered.
+struct CategoryAnswer {
+    std::string category;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
 struct ContentInput {
     bool loading = false;
     std::string error;
@@ -34,9 +40,9 @@ struct ContentInput {
     std::string categoryFilter;
     FilterState filters;
     std::vector<std::string> enabledCategories;
-    // How many of the loaded records the 100-record cap applies to: on the start page the
-    // general feed at their head; the category answers after it are kept whole.
-    std::size_t cappedLength = std::numeric_limits<std::size_t>::max();
+    // The start page's load: where each category's own answer lies in the records, behind
+    // the general feed. Empty for other loads.
+    std::vector<CategoryAnswer> categoryAnswers;
 };
 
 inline constexpr std::string_view topSectionTitle = "Лучшие фильмы Top-25";

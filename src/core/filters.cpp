@@ -7,10 +7,8 @@
 namespace velmor {
 
 std::vector<std::size_t> filterRecords(const std::vector<Torrent>& items, const FilterState& filters,
-                                       bool hasTextQuery, std::size_t cappedLength)
+                                       bool hasTextQuery)
 {
-    const bool capped = !filters.active() && !hasTextQuery;
-    std::size_t cappedShown = 0;
     std::vector<std::size_t> shown;
     shown.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -22,13 +20,10 @@ std::vector<std::size_t> filterRecords(const std::vector<Torrent>& items, const 
             continue;
         if (filters.size != "all" && !vocabulary::inSizeBucket(filters.size, t.best().sizeMb))
             continue;
-        if (capped && i < cappedLength) {
-            if (cappedShown == unfilteredCap)
-                continue;
-            ++cappedShown;
-        }
         shown.push_back(i);
     }
+    if (!filters.active() && !hasTextQuery && shown.size() > unfilteredCap)
+        shown.resize(unfilteredCap);
     return shown;
 }
 

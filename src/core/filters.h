@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,12 +25,8 @@ inline constexpr std::size_t unfilteredCap = 100;
 
 // Positions in `items` of the records to show, in their order. The size bucket is judged on
 // the first release only.
-// The cap counts only the first `cappedLength` records. The start page passes the length of
-// its general feed there: the per-category answers behind it are kept whole, so that a long
-// general feed cannot push every category's records out of their sections.
 std::vector<std::size_t> filterRecords(const std::vector<Torrent>& items, const FilterState& filters,
-                                       bool hasTextQuery,
-                                       std::size_t cappedLength = std::numeric_limits<std::size_t>::max());
+                                       bool hasTextQuery);
 
 // "Фильтры: Комедия · рейтинг 7+ · от 10 ГБ"
 std::string filterSummary(const FilterState& filters);

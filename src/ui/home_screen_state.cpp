@@ -153,10 +153,15 @@ QCoro::Task<HomeScreenState::Fetched> HomeScreenState::fetch(QString query)
     if (join->firstError)
         std::rethrow_exception(join->firstError);
     Fetched all;
-    all.cappedLength = join->results.front().size();   // the general feed comes first
-    for (auto& part : join->results)
+    for (std::size_t slot = 0; slot < join->results.size(); ++slot) {
+        auto& part = join->results[slot];
+        const std::size_t begin = all.records.size();
         all.records.insert(all.records.end(), std::make_move_iterator(part.begin()),
                            std::make_move_iterator(part.end()));
+        if (slot > 0)
+            all.categoryAnswers.push_back({categories[qsizetype(slot - 1)].toStdString(), begin,
+                                           all.records.size()});
+    }
     co_return all;
 }
 
@@ -188,7 +193,7 @@ QCoro::Task<> HomeScreenState::load(QString query)
         m_error = loadErrorText;
     } else {
         m_items = std::move(fetched.records);
-        m_cappedLength = fetched.cappedLength;
+        m_categoryAnswers = std::move(fetched.categoryAnswers);
         ++m_itemsVersion;
     }
     m_loading = false;
@@ -227,7 +232,7 @@ void HomeScreenState::update()
     input.lastQuery = m_lastQuery.toStdString();
     input.categoryFilter = m_categoryFilter.toStdString();
     input.filters = m_filters;
-    input.cappedLength = m_cappedLength;
+    input.categoryAnswers = m_categoryAnswers;
     for (const QString& name : m_enabledCategories)
         input.enabledCategories.push_back(name.toStdString());
     m_plan = planContent(input, m_items);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -137,7 +136,7 @@ signals:
 private:
     struct Fetched {
         std::vector<Torrent> records;
-        std::size_t cappedLength = std::numeric_limits<std::size_t>::max();
+        std::vector<CategoryAnswer> categoryAnswers;   // the start page's only
     };
     QCoro::Task<Fetched> fetch(QString query);
     // One state update: recompute what the content area shows, then tell the views.
@@ -155,8 +154,8 @@ private:
     QString m_error;
     QString m_lastQuery;
     std::vector<Torrent> m_items;
-    // The records of m_items that the 100-record cap applies to (the start page's general feed).
-    std::size_t m_cappedLength = std::numeric_limits<std::size_t>::max();
+    // Where each category's answer lies in m_items after a start page load.
+    std::vector<CategoryAnswer> m_categoryAnswers;
     QSet<QString> m_favTitles;
 
     ContentPlan m_plan;

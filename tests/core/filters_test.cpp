@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include <gtest/gtest.h>
 
 #include "core/filters.h"
@@ -78,38 +76,6 @@ TEST(Filters, CapOfOneHundredOnlyWithoutFiltersAndQuery)
     EXPECT_EQ(shownOf(items, {}, true).size(), 180u);
     EXPECT_EQ(shownOf(items, filter(std::nullopt, std::nullopt, "2_5")).size(), 90u) << "the filter sees all 180";
     EXPECT_EQ(shownOf(items, filter(std::nullopt, 1.0, "all")).size(), 180u);
-}
-
-TEST(Filters, CapCountsOnlyTheCappedPart)
-{
-    // 120 records of a general feed, then 60 of per-category answers.
-    std::vector<Torrent> items;
-    for (int i = 0; i < 180; ++i)
-        items.push_back(record({}, 5.0, {i < 150 ? 3000.0 : 1000.0}));
-    struct Case {
-        const char* name;
-        std::size_t cappedLength;
-        FilterState filters;
-        bool textQuery;
-        std::size_t shown;
-        std::size_t lastShown;
-    };
-    const Case cases[] = {
-        {"first 100 of the feed, every answer behind it", 120, {}, false, 160, 179},
-        {"a feed shorter than the cap is whole", 40, {}, false, 180, 179},
-        {"no capped part: nothing is cut", 0, {}, false, 180, 179},
-        {"the whole list capped", std::numeric_limits<std::size_t>::max(), {}, false, 100, 99},
-        {"a text query is never capped", 120, {}, true, 180, 179},
-        {"a filter sees every record", 120, filter(std::nullopt, std::nullopt, "2_5"), false, 150, 149},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto shown = velmor::filterRecords(items, c.filters, c.textQuery, c.cappedLength);
-        EXPECT_EQ(shown.size(), c.shown);
-        ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(shown.back(), c.lastShown);
-        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << "the order is kept";
-    }
 }
 
 TEST(Filters, SummaryTexts)

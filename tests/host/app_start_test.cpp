@@ -136,3 +136,26 @@ TEST(AppStart, AWindowThatCannotBeCreatedEndsTheRunWithExitCode1)
     EXPECT_EQ(app.exec(), 1);
     EXPECT_TRUE(app.qmlEngine()->rootObjects().isEmpty());
 }
+
+TEST(AppStart, TheBundledCatalogFillsEveryCategorySection)
+{
+    QTemporaryDir dir;
+    qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
+    qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("missing-engine.so")).toUtf8());
+    qunsetenv("VELMOR_SERVICE_URL");
+    useMaterialStyle();
+    velmor::registerQmlTypes();
+
+    // No service configured: the embedded catalog serves the data shipped beside the program.
+    velmor::VelmorApp app{velmor::HostOptions{}};
+    ASSERT_TRUE(awaitTask(app.start()));
+    QSignalSpy loaded(app.home(), &velmor::HomeScreenState::loadFinished);
+    ASSERT_TRUE(app.home()->hasFinishedLoad() || loaded.wait(10'000));
+    ASSERT_EQ(app.home()->error(), QString());
+
+    const auto& sections = app.home()->plan().sections;
+    ASSERT_EQ(sections.size(), 6u);
+    EXPECT_EQ(sections[0].records.size(), 25u) << sections[0].title;
+    for (std::size_t i = 1; i < sections.size(); ++i)
+        EXPECT_EQ(sections[i].records.size(), 25u) << sections[i].title;
+}
