@@ -25,14 +25,18 @@ using velmor::test::LogCapture;
 
 namespace {
 
-// The style can be chosen once per process, before the first QML load.
-void useMaterialStyle()
+// What the executable sets up before its app starts, with the settings in `dir` and no
+// engine module (the style can be chosen once per process, before the first QML load).
+void prepareStart(const QTemporaryDir& dir)
 {
+    qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
+    qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("missing-engine.so")).toUtf8());
     static const bool styled = [] {
         QQuickStyle::setStyle(QStringLiteral("Material"));
         return true;
     }();
     Q_UNUSED(styled);
+    velmor::registerQmlTypes();
 }
 
 } // namespace
@@ -40,10 +44,7 @@ void useMaterialStyle()
 TEST(AppStart, WithoutTheEngineModuleTheHomeScreenStillLoads)
 {
     QTemporaryDir dir;
-    qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
-    qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("missing-engine.so")).toUtf8());
-    useMaterialStyle();
-    velmor::registerQmlTypes();
+    prepareStart(dir);
 
     HttpTestServer server;
     server.respondWith(200, R"({"results":[{"title":"A"},{"title":"B"}]})");
@@ -74,10 +75,7 @@ TEST(AppStart, WithoutTheEngineModuleTheHomeScreenStillLoads)
 TEST(AppStart, TheRootThemeHasTheErrorAndBackgroundColours)
 {
     QTemporaryDir dir;
-    qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
-    qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("missing-engine.so")).toUtf8());
-    useMaterialStyle();
-    velmor::registerQmlTypes();
+    prepareStart(dir);
     HttpTestServer server;
     server.respondWith(200, "{}");
     velmor::HostOptions options;
@@ -111,16 +109,14 @@ TEST(AppStart, TheRootThemeHasTheErrorAndBackgroundColours)
 TEST(AppStart, AWindowThatCannotBeCreatedEndsTheRunWithExitCode1)
 {
     QTemporaryDir dir;
-    qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
     // Without the engine module nothing in the start waits: it fails before the loop runs.
-    qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("missing-engine.so")).toUtf8());
+    prepareStart(dir);
     const QString broken = dir.filePath(QStringLiteral("Broken.qml"));
     {
         QFile file(broken);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("import QtQuick\nWindow { this is not QML }\n");
     }
-    velmor::registerQmlTypes();
     HttpTestServer server;
     server.respondWith(200, "{}");
 
@@ -140,11 +136,8 @@ TEST(AppStart, AWindowThatCannotBeCreatedEndsTheRunWithExitCode1)
 TEST(AppStart, TheBundledCatalogFillsEveryCategorySection)
 {
     QTemporaryDir dir;
-    qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
-    qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("missing-engine.so")).toUtf8());
+    prepareStart(dir);
     qunsetenv("VELMOR_SERVICE_URL");
-    useMaterialStyle();
-    velmor::registerQmlTypes();
 
     // No service configured: the embedded catalog serves the data shipped beside the program.
     velmor::VelmorApp app{velmor::HostOptions{}};
@@ -154,8 +147,7 @@ TEST(AppStart, TheBundledCatalogFillsEveryCategorySection)
     ASSERT_EQ(app.home()->error(), QString());
 
     const auto& sections = app.home()->plan().sections;
-    ASSERT_EQ(sections.size(), 6u);
-    EXPECT_EQ(sections[0].records.size(), 25u) << sections[0].title;
-    for (std::size_t i = 1; i < sections.size(); ++i)
-        EXPECT_EQ(sections[i].records.size(), 25u) << sections[i].title;
+    ASSERT_EQ(sections.size(), 6u);   // the top selection, then the five categories
+    for (const auto& section : sections)
+        EXPECT_EQ(section.records.size(), 25u) << section.title;
 }
