@@ -21,6 +21,7 @@ packages=(
   libsdl2-dev
   fonts-inter fonts-material-design-icons-iconfont
   xvfb xdotool imagemagick x11-utils
+  ffmpeg mpv
 )
 
 missing=()
