@@ -9,6 +9,8 @@
 #include "ui/home_screen_state.h"
 #include "ui/tile_labels.h"
 #include "ui/toaster.h"
+#include "ui/variants_screen_factory.h"
+#include "ui/variants_screen_state.h"
 
 namespace velmor {
 
@@ -29,6 +31,10 @@ void registerQmlTypes()
                                                 QStringLiteral("owned by the app"));
     qmlRegisterUncreatableType<ContentModel>("Velmor.Native", 1, 0, "ContentModel",
                                              QStringLiteral("owned by the home screen"));
+    qmlRegisterUncreatableType<VariantsScreenState>("Velmor.Native", 1, 0, "VariantsScreenState",
+                                                    QStringLiteral("made by VariantsScreenFactory"));
+    qmlRegisterUncreatableType<VariantsScreenFactory>("Velmor.Native", 1, 0, "VariantsScreenFactory",
+                                                      QStringLiteral("owned by the app"));
 }
 
 } // namespace velmor
