@@ -6,6 +6,7 @@
 #include "ui/dpad/focus_target.h"
 #include "ui/dpad/navigation_root.h"
 #include "ui/content_model.h"
+#include "ui/favorites_screen_state.h"
 #include "ui/home_screen_state.h"
 #include "ui/tile_labels.h"
 #include "ui/toaster.h"
@@ -31,6 +32,7 @@ void registerQmlTypes()
                                                 QStringLiteral("owned by the app"));
     qmlRegisterUncreatableType<ContentModel>("Velmor.Native", 1, 0, "ContentModel",
                                              QStringLiteral("owned by the home screen"));
+    qmlRegisterType<FavoritesScreenState>("Velmor.Native", 1, 0, "FavoritesScreenState");
     qmlRegisterUncreatableType<VariantsScreenState>("Velmor.Native", 1, 0, "VariantsScreenState",
                                                     QStringLiteral("made by VariantsScreenFactory"));
     qmlRegisterUncreatableType<VariantsScreenFactory>("Velmor.Native", 1, 0, "VariantsScreenFactory",
