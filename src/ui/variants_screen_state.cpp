@@ -82,6 +82,7 @@ void VariantsScreenState::dispose()
     if (!m_mounted)
         return;
     m_mounted = false;
+    cancelEpisode();
     if (m_monitor)
         m_monitor->stop();
     m_monitor.reset();

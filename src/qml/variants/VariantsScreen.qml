@@ -170,4 +170,6 @@ NavigationRoot {
     }
 
     DescriptionDialog { id: description; objectName: "descriptionDialog" }
+    // "Выберите серию" while the built-in road waits for the user's choice.
+    EpisodeDialog { objectName: "episodeDialog"; screenState: page.screenState }
 }
