@@ -11,6 +11,8 @@
 #include "ui/listening_run.h"
 #include "ui/tile_labels.h"
 #include "ui/toaster.h"
+#include "ui/variants_screen_factory.h"
+#include "ui/variants_screen_state.h"
 
 namespace velmor {
 
@@ -35,6 +37,10 @@ void registerQmlTypes()
                                              QStringLiteral("created by a voice search"));
     qmlRegisterUncreatableType<ContentModel>("Velmor.Native", 1, 0, "ContentModel",
                                              QStringLiteral("owned by the home screen"));
+    qmlRegisterUncreatableType<VariantsScreenState>("Velmor.Native", 1, 0, "VariantsScreenState",
+                                                    QStringLiteral("made by VariantsScreenFactory"));
+    qmlRegisterUncreatableType<VariantsScreenFactory>("Velmor.Native", 1, 0, "VariantsScreenFactory",
+                                                      QStringLiteral("owned by the app"));
 }
 
 } // namespace velmor
