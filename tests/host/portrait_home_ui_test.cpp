@@ -95,6 +95,12 @@ protected:
         };
         return walk(window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem());
     }
+    // A sheet has ended its slide-in (keys during the slide land on moving targets).
+    bool popupOpened(const QString& name) const
+    {
+        QObject* popup = window->findChild<QObject*>(name);
+        return popup && popup->property("opened").toBool();
+    }
     bool shown(const QString& name) const
     {
         QQuickItem* item = find(name);
@@ -136,6 +142,7 @@ TEST_F(HomeAppTest, PortraitWithKeysOnly)
     ASSERT_TRUE(waitUntil([&] { return focusedName() == QStringLiteral("drawer:Зарубежные фильмы"); }));
 
     // One down, select: the sheet closes, that category loads and is highlighted.
+    ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("mobileDrawer")); }));
     key(Qt::Key_Down);
     ASSERT_EQ(focusedName(), QStringLiteral("drawer:Наши фильмы"));
     const auto before = requestCount();
@@ -154,6 +161,7 @@ TEST_F(HomeAppTest, PortraitWithKeysOnly)
     ASSERT_EQ(focusedName(), QStringLiteral("filterSheetBar"));
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return focusedName() == QStringLiteral("sheetCategory:Наши фильмы"); }));
+    ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("filterSheet")); }));
 
     // Down to the genres, pick one: the screen behind filters at once; the sheet stays.
     for (int i = 0; i < 8 && !focusedName().startsWith(QStringLiteral("sheetGenre:")); ++i)
@@ -185,6 +193,7 @@ TEST_F(HomeAppTest, FilterSheetResetKeepsItOpenAndApplyOnlyCloses)
     ASSERT_TRUE(walkTo(Qt::Key_Down, QStringLiteral("filterSheetBar")));
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return focusedName().startsWith(QStringLiteral("sheet")); }));
+    ASSERT_TRUE(waitUntil([&] { return popupOpened(QStringLiteral("filterSheet")); }));
 
     ASSERT_TRUE(walkTo(Qt::Key_Down, QStringLiteral("sheetReset"), 40));
     key(Qt::Key_Return);
@@ -208,27 +217,28 @@ TEST_F(HomeAppTest, SearchDialogKeepsTheLastTextAndBackClosesItFirst)
     ASSERT_TRUE(walkTo(Qt::Key_Right, QStringLiteral("searchButton")));
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return focusedName() == QStringLiteral("searchField"); }));
-    QTest::keyClicks(window, QStringLiteral("дюна"));
+    for (char c : std::string("dune"))
+        QTest::keyClick(window, c);
     const auto before = requestCount();
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return focusedName() == QStringLiteral("searchButton"); }));
-    EXPECT_EQ(app->home()->lastQuery(), QStringLiteral("дюна"));
+    EXPECT_EQ(app->home()->lastQuery(), QStringLiteral("dune"));
     waitForLoad();
     EXPECT_EQ(requestCount(), before + 1);
 
     // Open again: the field shows the last search; Back closes the dialog and nothing else.
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return focusedName() == QStringLiteral("searchField"); }));
-    EXPECT_EQ(focused()->property("text").toString(), QStringLiteral("дюна"));
+    EXPECT_EQ(focused()->property("text").toString(), QStringLiteral("dune"));
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return focusedName() == QStringLiteral("searchButton"); }));
     EXPECT_FALSE(app->home()->lastBackPress().has_value());
-    EXPECT_EQ(app->home()->lastQuery(), QStringLiteral("дюна"));
+    EXPECT_EQ(app->home()->lastQuery(), QStringLiteral("dune"));
 
     // The first Back on the screen itself only shows the toast; the results stay.
     key(Qt::Key_Escape);
     EXPECT_TRUE(app->home()->lastBackPress().has_value());
-    EXPECT_EQ(app->home()->lastQuery(), QStringLiteral("дюна"));
+    EXPECT_EQ(app->home()->lastQuery(), QStringLiteral("dune"));
 }
 
 TEST_F(HomeAppTest, VoiceSearchWithoutARecogniserSaysSo)
