@@ -17,6 +17,8 @@ Drawer {
     // Dragging from the window's edge does not open it; dragging it down closes it.
     interactive: opened
     closePolicy: Popup.CloseOnPressOutside
+    // A dark dim: the screen behind stays readable but recedes.
+    Overlay.modal: Rectangle { color: "#99000000" }
     width: parent ? parent.width : 400
     height: Math.min(column.implicitHeight + topPadding + bottomPadding + bottomGap,
                      (parent ? parent.height : 800) * 0.75)

@@ -15,6 +15,8 @@ Popup {
     width: Math.min(380, (parent ? parent.width : 380) - 24)
     modal: true
     closePolicy: Popup.NoAutoClose
+    // A dark dim: the screen behind stays readable but recedes.
+    Overlay.modal: Rectangle { color: "#99000000" }
     padding: 20
     background: Rectangle { color: Colors.card; radius: 16 }
 

@@ -16,6 +16,8 @@ Popup {
     width: Math.min(440, (parent ? parent.width : 440) - 32)
     modal: true
     closePolicy: Popup.CloseOnPressOutside
+    // A dark dim: the screen behind stays readable but recedes.
+    Overlay.modal: Rectangle { color: "#99000000" }
     padding: 20
     background: Rectangle { color: Colors.card; radius: 16 }
 
