@@ -114,6 +114,8 @@ QCoro::Task<bool> VelmorApp::start()
     m_engine = co_await initEngine();
 
     m_home = std::make_unique<HomeScreenState>(*m_store);
+    // A second Back on the home screen: the host is asked to end the app (nothing waits).
+    connect(m_home.get(), &HomeScreenState::exitRequested, this, [this] { m_host->exitApp(); });
     VariantsDeps deps;
     deps.store = m_store.get();
     deps.engine = m_engine.get();

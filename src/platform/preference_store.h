@@ -52,6 +52,8 @@ inline const QString downloadAction = QStringLiteral("pref_download_action");
 inline const QString engine = QStringLiteral("pref_engine");
 // The search service's base address; empty or absent: the embedded catalog.
 inline const QString serviceUrl = QStringLiteral("vmr_service_url");
+// The desktop speech recogniser's command line (see command_speech_recognizer.h).
+inline const QString speechCommand = QStringLiteral("vmr_speech_command");
 } // namespace prefs
 
 // What the home screen takes from the store at start; each field only when it applies.

@@ -1,15 +1,21 @@
 #include "ui/home_screen_state.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
 
+#include <QDateTime>
 #include <QPointer>
+#include <QQmlEngine>
+#include <qcorotimer.h>
 
 #include "core/vocabulary.h"
 #include "platform/debug_log.h"
 #include "platform/preference_store.h"
+#include "platform/speech_recognizer.h"
 #include "services/favorites_service.h"
 #include "services/search_api.h"
+#include "ui/listening_run.h"
 #include "ui/tile_data.h"
 
 namespace velmor {
@@ -41,6 +47,8 @@ HomeScreenState::HomeScreenState(PreferenceStore& store, QObject* parent)
     , m_store(store)
     , m_sort(QString::fromUtf8(vocabulary::defaultSort.data(), vocabulary::defaultSort.size()))
     , m_enabledCategories(defaultCategories())
+    , m_clock([] { return QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000; })
+    , m_speechFactory([&store] { return createPlatformSpeechRecognizer(store); })
 {
 }
 
@@ -380,6 +388,116 @@ QString HomeScreenState::recordJson(int position) const
     return QString::fromStdString(m_items[static_cast<std::size_t>(position)].toJson().dump());
 }
 
+bool HomeScreenState::searchFind(const QString& text)
+{
+    const QString query = text.trimmed();
+    if (query.isEmpty())
+        return false;
+    load(query);
+    return true;
+}
+
+void HomeScreenState::searchSubmit(const QString& text)
+{
+    // Exactly as typed: spaces go to the service, an empty text reloads the default feed.
+    load(text);
+}
+
+void HomeScreenState::setSearchText(const QString& text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    emit searchTextChanged();
+}
+
+void HomeScreenState::startVoiceSearch()
+{
+    voiceSearch();
+}
+
+QCoro::Task<> HomeScreenState::voiceSearch()
+{
+    if (!m_speech)
+        m_speech = m_speechFactory();
+    QPointer<HomeScreenState> self(this);
+    QPointer<ListeningRun> run = new ListeningRun([self] {
+        if (self && self->m_speech)
+            self->m_speech->cancel();
+    }, this);
+    QQmlEngine::setObjectOwnership(run, QQmlEngine::CppOwnership);
+    emit listeningStarted(run);
+
+    using namespace std::chrono_literals;
+    co_await QCoro::sleepFor(80ms);
+    if (!self)
+        co_return;
+
+    // This run's handlers: they work only with this run's dialog and heard text.
+    auto searchFor = [self](const QString& text) {
+        self->setSearchText(text);
+        self->load(text);
+    };
+    auto onError = [self, run](const SpeechError& error) {
+        if (run)
+            run->closeDialog();
+        if (self)
+            self->snack(error.permanent ? QStringLiteral("Ошибка распознавания") : QStringLiteral("Речь не распознана"));
+    };
+    auto onStatus = [self, run, searchFor](const QString& status) {
+        if (status != QLatin1String("done") && status != QLatin1String("notListening"))
+            return;
+        const QString text = run ? run->heardText().trimmed() : QString();
+        if (text.isEmpty())
+            return;   // nothing heard: the dialog stays open
+        run->closeDialog();
+        if (self)
+            searchFor(text);
+    };
+    auto onResult = [self, run, searchFor](const SpeechResult& result) {
+        if (!self)
+            return;
+        const QString text = result.alternatives.isEmpty() ? QString() : result.alternatives.first().trimmed();
+        if (run)
+            run->setHeardText(text);
+        if (result.final && !text.isEmpty()) {
+            if (run)
+                run->closeDialog();
+            searchFor(text);
+        }
+    };
+
+    try {
+        const bool available = co_await m_speech->initialize(onError, onStatus);
+        if (!self)
+            co_return;
+        if (!available) {
+            if (run)
+                run->closeDialog();
+            snack(speechUnavailableText);
+            co_return;
+        }
+        co_await m_speech->listen(ListenSettings{}, onResult);
+    } catch (const std::exception& e) {
+        if (run)
+            run->closeDialog();
+        if (self)
+            self->snack(QStringLiteral("Ошибка голосового поиска: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void HomeScreenState::onBackPressed()
+{
+    const qint64 now = m_clock();
+    // A clock set back gives a negative difference, which counts as within the window.
+    if (!m_lastBackPress || now - *m_lastBackPress >= backWindowUs) {
+        m_lastBackPress = now;
+        snack(backToastText);
+        return;
+    }
+    emit exitRequested();
+}
+
 namespace {
 
 QString qs(std::string_view text)
@@ -393,6 +511,39 @@ QVariantMap option(const QVariant& key, const QString& label)
 }
 
 } // namespace
+
+QVariantList HomeScreenState::sheetCategoryOptions() const
+{
+    // The order of the setting, unlike the menu sheet's fixed table order.
+    QVariantList options{option(QString(), QStringLiteral("Все"))};
+    for (const QString& name : m_enabledCategories)
+        options.append(option(name, name));
+    return options;
+}
+
+QVariantList HomeScreenState::sheetGenreOptions()
+{
+    QVariantList options{option(QString(), QStringLiteral("Все"))};
+    for (const auto& g : vocabulary::genres)
+        options.append(option(QString::number(g.id), qs(g.name)));
+    return options;
+}
+
+QVariantList HomeScreenState::sheetRatingOptions()
+{
+    QVariantList options{option(QVariant(), QStringLiteral("Любой"))};
+    for (double step : vocabulary::ratingSteps)
+        options.append(option(step, QString::fromStdString(vocabulary::ratingStepLabel(step))));
+    return options;
+}
+
+QVariantList HomeScreenState::sheetSizeOptions()
+{
+    QVariantList options;
+    for (const auto& b : vocabulary::sizeBuckets)
+        options.append(option(qs(b.key), qs(b.shortLabel)));
+    return options;
+}
 
 QVariantList HomeScreenState::categoryOptions()
 {

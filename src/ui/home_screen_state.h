@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,7 +17,9 @@
 
 namespace velmor {
 
+class ListeningRun;
 class PreferenceStore;
+class SpeechRecognizer;
 
 // State of the catalog home screen: settings copies, the loaded records, loading and error
 // state, and the client-side filters. Every change is one state update: fields change, then
@@ -47,10 +51,26 @@ class HomeScreenState : public QObject {
     Q_PROPERTY(QVariantList genreOptions READ genreOptions CONSTANT)
     Q_PROPERTY(QVariantList ratingOptions READ ratingOptions CONSTANT)
     Q_PROPERTY(QVariantList sizeOptions READ sizeOptions CONSTANT)
+    // The portrait filter sheet's chips: categories in the order of the setting, then the
+    // genre, rating and size choices with their short labels.
+    Q_PROPERTY(QVariantList sheetCategoryOptions READ sheetCategoryOptions NOTIFY rubricsChanged)
+    Q_PROPERTY(QVariantList sheetGenreOptions READ sheetGenreOptions CONSTANT)
+    Q_PROPERTY(QVariantList sheetRatingOptions READ sheetRatingOptions CONSTANT)
+    Q_PROPERTY(QVariantList sheetSizeOptions READ sheetSizeOptions CONSTANT)
+    // The text of the search field; it keeps the last search, typed or spoken.
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
 
 public:
     static inline const QString loadErrorText = QStringLiteral(
         "Не удалось загрузить раздачи. Проверьте интернет и нажмите «Повторить».");
+    static inline const QString backToastText = QStringLiteral("Нажмите два раза, чтобы закрыть приложение");
+    static inline const QString speechUnavailableText =
+        QStringLiteral("Распознавание речи недоступно (нет разрешения/сервиса)");
+    // A second Back within this window (microseconds) closes the app.
+    static constexpr qint64 backWindowUs = 2'000'000;
+    // Wall-clock time in microseconds since the epoch.
+    using Clock = std::function<qint64()>;
+    using SpeechFactory = std::function<std::unique_ptr<SpeechRecognizer>()>;
 
     // The store is read at start; it must outlive this object.
     explicit HomeScreenState(PreferenceStore& store, QObject* parent = nullptr);
@@ -96,6 +116,25 @@ public:
     // The record behind a tile in its stored JSON form, for the variants screen; "" out of range.
     Q_INVOKABLE QString recordJson(int position) const;
 
+    // The search dialog. "Найти": the text trimmed, searched only when not empty; returns
+    // whether a search started. Enter: the text exactly as typed, also when empty.
+    Q_INVOKABLE bool searchFind(const QString& text);
+    Q_INVOKABLE void searchSubmit(const QString& text);
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+
+    // One voice search: a listening dialog (listeningStarted), then the recogniser's events.
+    Q_INVOKABLE void startVoiceSearch();
+    QCoro::Task<> voiceSearch();
+    // The recogniser is created at the first voice search; tests choose which.
+    void setSpeechFactory(SpeechFactory factory) { m_speechFactory = std::move(factory); }
+
+    // A Back that reached the home screen: the first shows a toast, a second one within
+    // two seconds asks to close the app (exitRequested).
+    Q_INVOKABLE void onBackPressed();
+    std::optional<qint64> lastBackPress() const { return m_lastBackPress; }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
     QString genreKey() const;
     QVariant minRating() const;
     QString sizeFilter() const { return QString::fromStdString(m_filters.size); }
@@ -113,6 +152,10 @@ public:
     static QVariantList genreOptions();
     static QVariantList ratingOptions();
     static QVariantList sizeOptions();
+    QVariantList sheetCategoryOptions() const;
+    static QVariantList sheetGenreOptions();
+    static QVariantList sheetRatingOptions();
+    static QVariantList sheetSizeOptions();
 
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }
@@ -134,6 +177,11 @@ signals:
     // A load ended, with or without records.
     void loadFinished();
     void toastRequested(const QString& text);
+    void searchTextChanged();
+    // A voice search began: the view shows the run's listening dialog.
+    void listeningStarted(velmor::ListeningRun* run);
+    // The user asked to close the app.
+    void exitRequested();
 
 private:
     struct Fetched {
@@ -159,6 +207,11 @@ private:
     // Where each category's answer lies in m_items after a start page load.
     std::vector<CategoryAnswer> m_categoryAnswers;
     QSet<QString> m_favTitles;
+    QString m_searchText;
+    std::optional<qint64> m_lastBackPress;
+    Clock m_clock;
+    SpeechFactory m_speechFactory;
+    std::unique_ptr<SpeechRecognizer> m_speech;
 
     ContentPlan m_plan;
     ContentModel m_content;

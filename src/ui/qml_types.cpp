@@ -2,12 +2,14 @@
 
 #include <QtQml>
 
+#include "ui/dpad/arrangement_focus.h"
 #include "ui/dpad/focus_handle.h"
 #include "ui/dpad/focus_target.h"
 #include "ui/dpad/navigation_root.h"
 #include "ui/content_model.h"
 #include "ui/favorites_screen_state.h"
 #include "ui/home_screen_state.h"
+#include "ui/listening_run.h"
 #include "ui/tile_labels.h"
 #include "ui/toaster.h"
 #include "ui/variants_screen_factory.h"
@@ -25,11 +27,15 @@ void registerQmlTypes()
     qmlRegisterType<FocusTarget>("Velmor.Native", 1, 0, "FocusTarget");
     qmlRegisterType<FocusHandle>("Velmor.Native", 1, 0, "FocusHandle");
     qmlRegisterType<NavigationRoot>("Velmor.Native", 1, 0, "NavigationRoot");
+    qmlRegisterSingletonType<ArrangementFocus>("Velmor.Native", 1, 0, "ArrangementFocus",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new ArrangementFocus; });
     qmlRegisterType<Toaster>("Velmor.Native", 1, 0, "Toaster");
     qmlRegisterSingletonType<TileLabels>("Velmor.Native", 1, 0, "Labels",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new TileLabels; });
     qmlRegisterUncreatableType<HomeScreenState>("Velmor.Native", 1, 0, "HomeScreenState",
                                                 QStringLiteral("owned by the app"));
+    qmlRegisterUncreatableType<ListeningRun>("Velmor.Native", 1, 0, "ListeningRun",
+                                             QStringLiteral("created by a voice search"));
     qmlRegisterUncreatableType<ContentModel>("Velmor.Native", 1, 0, "ContentModel",
                                              QStringLiteral("owned by the home screen"));
     qmlRegisterType<FavoritesScreenState>("Velmor.Native", 1, 0, "FavoritesScreenState");

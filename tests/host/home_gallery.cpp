@@ -1,7 +1,10 @@
 // Not a test: renders the home screen in its main states to PNGs for a look.
 //   home_gallery OUT_DIR [--width=1920 --height=1080]
 // Uses the bundled catalog beside the executable; the error state uses a dead address.
+#include <functional>
+
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -15,6 +18,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "host/velmor_app.h"
+#include "platform/preference_store.h"
 #include "ui/home_screen_state.h"
 #include "ui/qml_types.h"
 
@@ -35,6 +39,55 @@ void grab(QQuickWindow& window, const QString& path)
     qInfo().noquote() << "wrote" << path;
 }
 
+void keys(QQuickWindow& window, std::initializer_list<Qt::Key> list)
+{
+    for (Qt::Key k : list) {
+        QTest::keyClick(&window, k);
+        QTest::qWait(50);
+    }
+}
+
+// A recogniser command that hears a few words and keeps listening.
+QString listeningCommand(const QTemporaryDir& dir)
+{
+    const QString script = dir.filePath(QStringLiteral("hears.sh"));
+    QFile file(script);
+    file.open(QIODevice::WriteOnly);
+    file.write("read s\n"
+               "echo '{\"type\":\"result\",\"alternatives\":[\"Властелин колец\"],\"final\":false}'\n"
+               "sleep 30\n");
+    return QStringLiteral("/bin/sh ") + script;
+}
+
+// The dialogs and, narrower than 800, the two sheets; then the window resized across 800.
+void grabDialogsAndSheets(QQuickWindow& window, velmor::HomeScreenState& home,
+                          const std::function<QString(const char*)>& path)
+{
+    const bool portrait = window.width() < 800;
+    if (portrait) {
+        keys(window, {Qt::Key_Down, Qt::Key_Return});        // the title cell: menu sheet
+        grab(window, path("menu-sheet"));
+        keys(window, {Qt::Key_Escape, Qt::Key_Down});
+        home.setGenreFilter(QStringLiteral("18"));
+        keys(window, {Qt::Key_Return});                      // the filter bar: filter sheet
+        grab(window, path("filter-sheet"));
+        keys(window, {Qt::Key_Escape});
+        grab(window, path("filter-badge"));
+        home.resetFilters();
+    }
+    home.setSearchText(QStringLiteral("Матрица"));
+    QMetaObject::invokeMethod(window.findChild<QObject*>(QStringLiteral("searchPopup")), "open");
+    grab(window, path("search-dialog"));
+    keys(window, {Qt::Key_Escape});
+    home.startVoiceSearch();
+    QTest::qWait(600);   // the recogniser starts and hears its words
+    grab(window, path("listening-dialog"));
+    keys(window, {Qt::Key_Escape});
+
+    window.setWidth(portrait ? 1000 : 700);
+    grab(window, path("resized"));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -53,6 +106,11 @@ int main(int argc, char* argv[])
     velmor::HostOptions options = velmor::parseHostOptions(args);
     const QString size = QStringLiteral("%1x%2").arg(options.width).arg(options.height);
     auto path = [&](const char* name) { return out.filePath(QStringLiteral("home-%1-%2.png").arg(name, size)); };
+    {
+        velmor::PreferenceStore store;
+        store.writeString(velmor::prefs::speechCommand, listeningCommand(settingsDir));
+        store.sync();
+    }
 
     {
         velmor::VelmorApp app(options);
@@ -76,6 +134,10 @@ int main(int argc, char* argv[])
         home.toggleView();
         grab(*window, path("list"));
         home.toggleView();
+
+        home.setCategoryFilter(QString());
+        waitLoaded(home);
+        grabDialogsAndSheets(*window, home, path);
     }
     {
         QTcpServer probe;

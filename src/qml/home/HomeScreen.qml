@@ -5,6 +5,7 @@ import Velmor.Native
 
 // The catalog home screen. The arrangement follows the window: narrower than 800 is the
 // portrait arrangement, otherwise the wide one, with the header from a height of 450.
+// It is the bottom page and is never popped: a Back that reaches it goes to onBackPressed.
 NavigationRoot {
     id: screen
 
@@ -15,13 +16,29 @@ NavigationRoot {
     readonly property real windowWidth: Window.window ? Window.window.width : width
     readonly property real windowHeight: Window.window ? Window.window.height : height
     readonly property bool portrait: windowWidth < 800
+    // The arrangement on screen; it follows `portrait` after the focus has been noted.
+    property bool portraitShown: false
+    property bool arranged: false
 
     // The first category entry of the sidebar; the focus returns there after the settings.
     FocusHandle { id: screenFocus }
 
+    onBackRequested: home.onBackPressed()
     onWindowWidthChanged: home.setWindowSize(windowWidth, windowHeight)
     onWindowHeightChanged: home.setWindowSize(windowWidth, windowHeight)
-    Component.onCompleted: home.setWindowSize(windowWidth, windowHeight)
+    Component.onCompleted: {
+        home.setWindowSize(windowWidth, windowHeight)
+        portraitShown = portrait
+        arranged = true
+    }
+    onPortraitChanged: {
+        if (!arranged)
+            return
+        const key = ArrangementFocus.keyOf(Window.window ? Window.window.activeFocusItem : null)
+        portraitShown = portrait
+        Qt.callLater(() => ArrangementFocus.restore(arrangement.item, key,
+                                                    portraitShown ? "menuCustom" : "", screenFocus))
+    }
 
     function openPage(component, properties) {
         const page = stack.push(component, properties)
@@ -57,6 +74,10 @@ NavigationRoot {
         }))
     }
 
+    function openSearch() {
+        searchDialog.open()
+    }
+
     Component {
         id: placeholder
         PlaceholderPage {}
@@ -72,9 +93,26 @@ NavigationRoot {
         FavoritesScreen {}
     }
 
+    SearchDialog {
+        id: searchDialog
+        objectName: "searchPopup"
+        home: screen.home
+    }
+
+    // One listening dialog per voice search; it goes away when closed.
+    Component {
+        id: listeningDialog
+        ListeningDialog {}
+    }
+    Connections {
+        target: screen.home
+        function onListeningStarted(run) { listeningDialog.createObject(screen, { run: run }) }
+    }
+
     Loader {
+        id: arrangement
         anchors.fill: parent
-        sourceComponent: screen.portrait ? portraitLayout : wideLayout
+        sourceComponent: !screen.arranged ? null : screen.portraitShown ? portraitLayout : wideLayout
     }
 
     Component {
@@ -86,25 +124,22 @@ NavigationRoot {
             onOpenRequested: record => screen.openDetails(record)
             onFavoriteRequested: record => screen.home.toggleFav(record)
             onFavoritesRequested: screen.openFavorites()
-            onVoiceRequested: screen.openPage(placeholder, { title: "Голосовой поиск" })
-            onSearchRequested: screen.openPage(placeholder, { title: "Поиск" })
+            onVoiceRequested: screen.home.startVoiceSearch()
+            onSearchRequested: screen.openSearch()
             onSettingsRequested: screen.openSettings()
         }
     }
 
     Component {
         id: portraitLayout
-        Item {
-            Text {
-                anchors.centerIn: parent
-                width: parent.width - 48
-                text: "Портретный режим появится позже. Расширьте окно до 800 пикселей."
-                color: Colors.textSecondary
-                font.family: Colors.fontFamily
-                font.pixelSize: 14
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-            }
+        PortraitLayout {
+            home: screen.home
+            onOpenRequested: record => screen.openDetails(record)
+            onFavoriteRequested: record => screen.home.toggleFav(record)
+            onFavoritesRequested: screen.openFavorites()
+            onVoiceRequested: screen.home.startVoiceSearch()
+            onSearchRequested: screen.openSearch()
+            onSettingsRequested: screen.openSettings()
         }
     }
 }

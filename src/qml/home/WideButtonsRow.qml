@@ -35,10 +35,11 @@ Row {
         }
     }
 
-    SquareButton { icon: "favorite"; onActivated: buttons.favoritesRequested() }
-    SquareButton { icon: "mic_none"; onActivated: buttons.voiceRequested() }
-    SquareButton { icon: "search"; onActivated: buttons.searchRequested() }
+    SquareButton { objectName: "favoritesButton"; icon: "favorite"; onActivated: buttons.favoritesRequested() }
+    SquareButton { objectName: "voiceButton"; icon: "mic_none"; onActivated: buttons.voiceRequested() }
+    SquareButton { objectName: "searchButton"; icon: "search"; onActivated: buttons.searchRequested() }
     SquareButton {
+        objectName: "viewButton"
         icon: buttons.listView ? "view_agenda" : "grid_view"
         onActivated: buttons.toggleViewRequested()
     }
