@@ -48,6 +48,10 @@ lt::settings_pack settingsFor(const EngineConfig& config)
     // Ask peers for about one second of data ahead (libtorrent's default is three): a
     // piece a player waits for after a seek queues behind less that was asked for earlier.
     pack.set_int(lt::settings_pack::request_queue_time, 1);
+    // A peer that could send a whole piece within this many seconds is asked for whole
+    // pieces (20 by default): a piece a player waits for would then come from one peer at
+    // that peer's speed. With 0 its blocks are spread over every peer with room.
+    pack.set_int(lt::settings_pack::whole_pieces_threshold, 0);
     lt::alert_category_t alerts = lt::alert_category::status | lt::alert_category::error
         | lt::alert_category::storage | lt::alert_category::piece_progress;
     // VELMOR_ENGINE_TRACE=1 logs libtorrent's alerts, with its peer and connection ones.
