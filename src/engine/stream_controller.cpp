@@ -35,15 +35,16 @@ void StreamController::retarget(bool always)
     const int oldPiece = layout.pieceAt(m_head);
     const int newPiece = layout.pieceAt(readers.head);
     const int reach = static_cast<int>(StreamPolicy::kReadyBytes / layout.pieceLength) + 1;
-    if (newPiece < oldPiece - 1 || newPiece > oldPiece + reach)
+    const bool jumped = newPiece < oldPiece - 1 || newPiece > oldPiece + reach;
+    if (jumped)
         m_seeking = true;
     m_generation = readers.generation;
     m_head = readers.head;
     m_plan = StreamPolicy::plan(layout, m_preloadBytes, m_startBytes, {readers.head, readers.probes, readers.awaited});
-    apply(m_source->have());
+    apply(m_source->have(), readers.awaited, jumped);
 }
 
-void StreamController::apply(const std::vector<bool>& have)
+void StreamController::apply(const std::vector<bool>& have, const std::vector<int>& awaited, bool jumped)
 {
     const FileLayout& layout = m_source->layout();
     std::vector<std::pair<lt::piece_index_t, lt::download_priority_t>> priorities;
@@ -80,6 +81,14 @@ void StreamController::apply(const std::vector<bool>& have)
     for (const auto& [piece, ms] : deadlines)
         kept.insert(piece);
     try {
+        if (jumped && m_alone) {
+            // A seek: empty the list on purpose (see the class comment).
+            for (int piece : m_deadlines)
+                m_handle.reset_piece_deadline(piece);
+            for (int piece : awaited)
+                m_handle.reset_piece_deadline(piece);
+            m_deadlines.clear();
+        }
         // New deadlines first, so the list never passes through empty; then the ones that
         // left the plan go, and the priorities come last (a deadline sets top priority).
         for (const auto& [piece, ms] : deadlines)
