@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/media_duration.h"
 #include "engine/stream_source.h"
 
 namespace velmor {
@@ -115,8 +116,35 @@ void StreamController::release()
     m_deadlines.clear();
 }
 
+void StreamController::lookForDuration(const std::vector<bool>& have)
+{
+    const FileLayout& layout = m_source->layout();
+    const auto present = [&](std::int64_t from, std::int64_t to) {
+        for (int piece = layout.pieceAt(from); piece <= layout.pieceAt(to - 1); ++piece) {
+            if (!have[piece])
+                return false;
+        }
+        return true;
+    };
+    const std::int64_t edge = std::min(StreamPolicy::kEdgeBytes, layout.size);
+    double seconds = 0;
+    if (!m_durationHead && present(0, edge)) {
+        m_durationHead = true;
+        seconds = MediaDuration::find(m_source->peek(0, edge));
+    } else if (m_durationHead && present(layout.size - edge, layout.size)) {
+        m_durationDone = true;
+        seconds = MediaDuration::find(m_source->peek(layout.size - edge, edge));
+    }
+    if (seconds > 0) {
+        m_durationDone = true;
+        setDuration(seconds);
+    }
+}
+
 StreamSnapshot StreamController::snapshot(const lt::torrent_status* status, int activePeers)
 {
+    if (!m_durationDone && m_source->layout().size > 0)
+        lookForDuration(m_source->have());
     const std::vector<bool> have = m_source->have();
     const auto count = [&have](const std::vector<int>& pieces) {
         return static_cast<int>(std::count_if(pieces.begin(), pieces.end(), [&have](int p) { return have[p]; }));

@@ -70,6 +70,8 @@ public:
 
 private:
     void apply(const std::vector<bool>& have, const std::vector<int>& awaited, bool jumped);
+    // Reads the duration from the file's first (and, failing that, last) MiB once they are there.
+    void lookForDuration(const std::vector<bool>& have);
 
     const int m_id;
     const int m_torrentId;
@@ -86,6 +88,8 @@ private:
     std::int64_t m_head = 0;
     bool m_seeking = false;
     bool m_alone = false;
+    bool m_durationHead = false;   // looked in the first MiB
+    bool m_durationDone = false;   // found it, or looked in both edges
 };
 
 } // namespace velmor
