@@ -22,6 +22,15 @@ class TorrentSession;
 // TorrentEngine on libtorrent: one session, torrents by id from 0, streams served by the
 // local stream server. Lives on the UI thread. A 100 ms poll re-targets the streams and
 // publishes both feeds there, each only when some snapshot in it has changed.
+//
+// A stream's needed pieces (and so its buffer fraction) are what a player needs to start
+// and keep playing: the file's first and last MiB, which players read first, plus a start
+// window of 30 s of playback from the read head, sized from the file's bitrate (size /
+// duration when the Matroska or MP4 header states the duration, else 16 MiB; 4 to 96 MiB).
+// At 75 % a player can open the file and play on while the rest arrives. The preload figure
+// (500 MiB from the app) is not part of it: it is the window fetched ahead of the read head,
+// after the needed pieces. Details in StreamPolicy. activePeers counts the peers that are
+// sending data now.
 class LibtorrentEngine : public TorrentEngine {
     Q_OBJECT
 public:
