@@ -57,7 +57,7 @@ void StreamController::apply(const std::vector<bool>& have, const std::vector<in
     for (int piece : m_plan.window)
         set(piece, StreamPolicy::kWindowPriority);
     for (int piece : m_plan.needed)
-        set(piece, StreamPolicy::kWindowPriority);
+        set(piece, StreamPolicy::kAheadPriority);
     for (const StreamPolicy::Urgent& urgent : m_plan.urgent)
         set(urgent.piece, urgent.priority);
 

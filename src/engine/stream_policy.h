@@ -33,8 +33,9 @@ namespace velmor {
 // takes the highest priority first and time-critical requests only go to peers with room
 // in their queue: top priority only for a piece some reader is blocked on (so every peer
 // that has room asks for it next) and for a probe's own piece, one below for the rest of
-// the deadline pieces, one below that for the needed pieces and the preload window, and
-// low for the rest of the file, filling in last. Sequential mode is never used: it would
+// the deadline pieces and the needed pieces (so the start window does not come in random
+// order among the whole preload window), one below that for the preload window, and low
+// for the rest of the file, filling in last. Sequential mode is never used: it would
 // fetch the file in order and ignore a jump of the read head.
 class StreamPolicy {
 public:
