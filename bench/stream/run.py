@@ -167,6 +167,24 @@ def median(values):
     return present[mid] if len(present) % 2 else (present[mid - 1] + present[mid]) / 2
 
 
+def url_finder(child, pattern, fixed):
+    """A function that returns the tool's stream URL once it has printed it (or `fixed`), and
+    raises Failed when the tool has exited. Its `state` holds the URL found."""
+    state = {"url": fixed}
+
+    def url_of():
+        if state["url"] is None:
+            found = child.find(pattern)
+            if found:
+                state["url"] = found[1].group(1)
+        if child.proc.poll() is not None:
+            raise Failed(f"exited with code {child.proc.returncode}")
+        return state["url"]
+
+    url_of.state = state
+    return url_of
+
+
 def warm_up(args, swarm, work, tools, source_bytes):
     """One unmeasured run per tool until it serves its first 64 KiB. The seeders answer their
     very first client later than the ones after it, and each tool's own first start (node's
@@ -176,17 +194,7 @@ def warm_up(args, swarm, work, tools, source_bytes):
         data = tempfile.mkdtemp(prefix=f"warm-up-{tool}-", dir=work)
         argv, pattern, fixed = tool_command(tool, args, swarm, data, free_port())
         child = Child(f"warm-up-{tool}", argv, os.path.join(work, f"warm-up-{tool}-{swarm.rate}.log"))
-        state = {"url": fixed}
-
-        def url_of():
-            if state["url"] is None:
-                found = child.find(pattern)
-                if found:
-                    state["url"] = found[1].group(1)
-            if child.proc.poll() is not None:
-                raise Failed(f"exited with code {child.proc.returncode}")
-            return state["url"]
-
+        url_of = url_finder(child, pattern, fixed)
         try:
             poll_range(url_of, 0, source_bytes(0, PROBE), time.monotonic() + 60)
         except (Failed, OSError, http.client.HTTPException) as error:
@@ -414,16 +422,8 @@ def run_tool(tool, args, swarm, work, source_bytes, digest, size, seek_fraction,
     result = {"tool": tool, "run": label, "data_dir": data}
     child = Child(tool, argv, os.path.join(work, f"{label}.log"))
     t0 = child.start
-    state = {"url": fixed}
-
-    def url_of():
-        if state["url"] is None:
-            found = child.find(pattern)
-            if found:
-                state["url"] = found[1].group(1)
-        if child.proc.poll() is not None:
-            raise Failed(f"exited with code {child.proc.returncode}")
-        return state["url"]
+    url_of = url_finder(child, pattern, fixed)
+    state = url_of.state
 
     try:
         deadline = t0 + args.first_timeout
