@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <libtorrent/torrent_handle.hpp>
@@ -21,6 +22,15 @@ class TorrentSession;
 // TorrentEngine on libtorrent: one session, torrents by id from 0, streams served by the
 // local stream server. Lives on the UI thread. A 100 ms poll re-targets the streams and
 // publishes both feeds there, each only when some snapshot in it has changed.
+//
+// A stream's needed pieces (and so its buffer fraction) are what a player needs to start
+// and keep playing: the file's first and last MiB, which players read first, plus a start
+// window of 30 s of playback from the read head, sized from the file's bitrate (size /
+// duration when the Matroska or MP4 header states the duration, else 16 MiB; 4 to 96 MiB).
+// At 75 % a player can open the file and play on while the rest arrives. The preload figure
+// (500 MiB from the app) is not part of it: it is the window fetched ahead of the read head,
+// after the needed pieces. Details in StreamPolicy. activePeers counts the peers that are
+// sending data now.
 class LibtorrentEngine : public TorrentEngine {
     Q_OBJECT
 public:
@@ -43,12 +53,19 @@ private:
         lt::torrent_handle handle;
         std::optional<lt::torrent_status> status;   // latest, from the state updates
         int prefetchFile = -1;                       // the file a stream would pick, before any stream
+        int filePrioritiesAsked = 0;                 // prioritize_files calls made
+        int filePrioritiesApplied = 0;               // ... and applied (file_prio_alert)
+        std::map<int, int> streamsAwaitingFiles;     // stream id -> the call it waits for
     };
 
     void onAlert(lt::alert* alert);
     void onMetadata(const lt::torrent_handle& handle);
     void prefetchStart(const Torrent& entry) const;
     void prioritizeFiles(int torrentId, int extraFile);
+    void onFilePriorities(Torrent& entry);
+    void retargetFinished();
+    void markLoneStreams();
+    int activePeers(const lt::torrent_handle& handle) const;
     void poll();
     void publish();
     const Torrent& torrent(int torrentId) const;   // throws EngineError
@@ -65,6 +82,7 @@ private:
     QMap<int, TorrentSnapshot> m_torrentFeed;
     QMap<int, StreamSnapshot> m_streamFeed;
     bool m_published = false;
+    std::set<int> m_retargetAfterAlerts;   // streams one of whose deadline pieces finished
 };
 
 } // namespace velmor

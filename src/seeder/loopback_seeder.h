@@ -13,13 +13,18 @@ struct SeederOptions {
     int seeders = 1;          // libtorrent sessions, each on its own 127.0.0.1 port
     int uploadRate = 0;       // bytes per second per seeder; 0: unlimited
     int pieceSize = 0;        // power of two, 16 KiB or more; 0: libtorrent's choice
+    // The sessions' tick, which also paces the upload quota of a rate limit (libtorrent's
+    // 500 ms would hand a saturating client its quota in half-second steps).
+    int tickMs = 50;
 };
 
 // Seeds files to peers on the loopback interface only: no DHT, LSD, UPnP or NAT-PMP.
 // Magnet links carry every seeder's address, so a client needs no tracker.
 class LoopbackSeeder {
 public:
-    // Starts the seeders and shares options.file if set. Throws std::runtime_error.
+    // Starts the seeders and shares options.file if set; each shared item is hashed and
+    // every seeder checks its copy before its magnet is given (no seed mode: the first
+    // requests do not pay for hashing). Throws std::runtime_error.
     explicit LoopbackSeeder(const SeederOptions& options);
     ~LoopbackSeeder();
 
@@ -36,9 +41,12 @@ public:
     int pieceSize() const;
     // Takes every torrent out of every seeder: peers get no more pieces.
     void stop();
+    // CANCEL messages the seeders have received from their peers so far.
+    std::int64_t incomingCancels();
 
 private:
     std::string magnetOf(const lt::torrent_info& info) const;
+    static void waitUntilSeeding(lt::session& session, const lt::info_hash_t& hashes);
 
     int m_pieceSize = 0;
     std::vector<std::shared_ptr<const lt::torrent_info>> m_infos;
