@@ -166,7 +166,8 @@ StreamSource::Wait StreamSource::waitForVerified(int reader, std::int64_t offset
 
 std::int64_t StreamSource::read(std::int64_t offset, char* buffer, std::int64_t length)
 {
-    const int fd = ::open(m_layout.path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never through a link planted where the file should be.
+    const int fd = ::open(m_layout.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     std::int64_t done = 0;
     if (fd >= 0) {
         while (done < length) {

@@ -223,6 +223,15 @@ TEST_F(StreamServerTest, ServesTheStreamsOwnFileAndNothingElse)
     EXPECT_TRUE(escaped.status == 404 || escaped.body == bytes(0, 9)) << escaped.status;
 }
 
+TEST_F(StreamServerTest, NeverReadsThroughALinkInPlaceOfTheFile)
+{
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("clip.mp4")), m_dir.filePath(QStringLiteral("link.mp4"))));
+    const QString url = publish({}, "link.mp4");
+    const test::Fetched got = fetch(url, range("bytes=0-9"));
+    EXPECT_FALSE(got.ok);
+    EXPECT_TRUE(got.body.empty());
+}
+
 TEST_F(StreamServerTest, ChoosesTheContentTypeByExtension)
 {
     const std::pair<const char*, const char*> rows[] = {
