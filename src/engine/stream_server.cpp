@@ -196,6 +196,11 @@ void StreamServer::admit(int fd)
                 static constexpr char busy[] =
                     "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
                 ::send(fd, busy, sizeof(busy) - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+                // What the client has sent is dropped first: closing on unread bytes would
+                // reset the connection, and the client might lose the answer.
+                char request[4096];
+                while (::recv(fd, request, sizeof(request), MSG_DONTWAIT) > 0) {
+                }
                 return;   // the connection closes as it goes
             }
             oldest->second.connection->abort();

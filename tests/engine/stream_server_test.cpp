@@ -296,14 +296,16 @@ TEST_F(StreamServerTest, APausedPlayerKeepsItsResponseAndOneThatLeavesFreesIt)
     writeFile("film.mkv", film);
     const QString url = publish({}, "film.mkv", kFilm, 1 << 20);
 
+    enum class Then { ReadsOn, Leaves, IsWithdrawn };
     struct Row {
         const char* what;
         std::chrono::seconds pause;
-        bool resumes;
+        Then then;
     };
     const Row rows[] = {
-        {"pauses for 10 s and reads on", 10s, true},
-        {"leaves while the server waits for it", 0s, false},
+        {"pauses for 10 s and reads on", 10s, Then::ReadsOn},
+        {"leaves while the server waits for it", 0s, Then::Leaves},
+        {"pauses while its stream is withdrawn", 0s, Then::IsWithdrawn},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -313,16 +315,27 @@ TEST_F(StreamServerTest, APausedPlayerKeepsItsResponseAndOneThatLeavesFreesIt)
         ASSERT_TRUE(player.receive(received, 1 << 20, 20s));
         // The player stops reading (its pause is what is tested, not a wait for something).
         std::this_thread::sleep_for(row.pause);
-        if (!row.resumes) {
+        switch (row.then) {
+        case Then::ReadsOn: {
+            ASSERT_TRUE(player.receiveAll(received, 60s));
+            const test::RawResponse response = test::splitResponse(received);
+            EXPECT_EQ(response.status, 200);
+            ASSERT_EQ(response.body.size(), static_cast<std::size_t>(kFilm));
+            EXPECT_TRUE(response.body == film.toStdString());
+            break;
+        }
+        case Then::Leaves:
             player.close();
             EXPECT_TRUE(waitUntil([&] { return openReaders() == 0; }));
-            continue;
+            break;
+        case Then::IsWithdrawn:
+            m_server.withdraw(url.toStdString());
+            EXPECT_TRUE(waitUntil([&] { return openReaders() == 0; }));
+            // What was sent before is still there to read; then the response ends short.
+            EXPECT_TRUE(player.receiveAll(received, 20s));
+            EXPECT_LT(test::splitResponse(received).body.size(), static_cast<std::size_t>(kFilm));
+            break;
         }
-        ASSERT_TRUE(player.receiveAll(received, 60s));
-        const test::RawResponse response = test::splitResponse(received);
-        EXPECT_EQ(response.status, 200);
-        ASSERT_EQ(response.body.size(), static_cast<std::size_t>(kFilm));
-        EXPECT_TRUE(response.body == film.toStdString());
     }
 }
 
@@ -356,6 +369,33 @@ TEST_F(StreamServerTest, SlowRequestHeadsDoNotKeepOutTheStreamsOwnPlayer)
         return std::count_if(slow.begin(), slow.end(), [](const auto& client) { return client->closedByServer(); });
     };
     EXPECT_TRUE(waitUntil([&] { return closed() >= kSlow - StreamServer::kMaxConnections; })) << closed();
+}
+
+TEST_F(StreamServerTest, WhenEveryConnectionIsServingANewOneIsRefusedAtOnce)
+{
+    const QString url = publish({5});
+    const std::string request = "GET " + pathOf(url) + " HTTP/1.1\r\n" + hostLine() + "Connection: close\r\n\r\n";
+    std::vector<std::unique_ptr<test::RawClient>> readers;
+    for (int i = 0; i < StreamServer::kMaxConnections; ++i) {
+        readers.push_back(std::make_unique<test::RawClient>(m_server.port()));
+        ASSERT_TRUE(readers.back()->send(request));
+    }
+    ASSERT_TRUE(waitUntil([&] { return openReaders() == static_cast<std::size_t>(StreamServer::kMaxConnections); }));
+
+    test::RawClient excess(m_server.port());
+    excess.send(request);
+    std::string refused;
+    ASSERT_TRUE(excess.receiveAll(refused, 20s));
+    // Refused at once: a 503, or closed before it could be read.
+    EXPECT_TRUE(test::splitResponse(refused).status == 503 || refused.empty()) << refused;
+
+    // The readers were not disturbed.
+    m_source->pieceFinished(5);
+    for (const auto& reader : readers) {
+        std::string received;
+        ASSERT_TRUE(reader->receiveAll(received, 20s));
+        EXPECT_TRUE(test::splitResponse(received).body == m_data.toStdString());
+    }
 }
 
 TEST_F(StreamServerTest, WithdrawingAStreamEndsTheRequestsThatWait)

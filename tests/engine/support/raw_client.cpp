@@ -90,12 +90,13 @@ bool RawClient::receiveAll(std::string& into, std::chrono::milliseconds bound)
 
 bool RawClient::closedByServer()
 {
-    pollfd state{m_fd, POLLIN, 0};
-    if (::poll(&state, 1, 0) <= 0)
-        return false;
-    char byte;
-    const ssize_t n = ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    for (;;) {
+        char chunk[4096];
+        const ssize_t n = ::recv(m_fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+        if (n > 0)
+            continue;
+        return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
 }
 
 RawResponse splitResponse(const std::string& bytes)

@@ -25,7 +25,8 @@ public:
     bool receive(std::string& into, std::size_t count, std::chrono::milliseconds bound);
     // Reads until the server closes the connection (true) or `bound` passes (false).
     bool receiveAll(std::string& into, std::chrono::milliseconds bound);
-    // Whether the server has closed or reset the connection (never blocks).
+    // Whether the server has closed or reset the connection; drops what it sent before.
+    // Never blocks.
     bool closedByServer();
     void close();
 
