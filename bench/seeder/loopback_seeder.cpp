@@ -9,6 +9,7 @@
 #include <libtorrent/ip_filter.hpp>
 #include <libtorrent/magnet_uri.hpp>
 #include <libtorrent/session.hpp>
+#include <libtorrent/session_stats.hpp>
 #include <libtorrent/torrent_info.hpp>
 
 namespace velmor {
@@ -29,7 +30,7 @@ std::shared_ptr<const lt::torrent_info> makeTorrent(const std::filesystem::path&
     return std::make_shared<const lt::torrent_info>(buffer, lt::from_span);
 }
 
-lt::settings_pack seederSettings(int uploadRate)
+lt::settings_pack seederSettings(int uploadRate, int tickMs)
 {
     lt::settings_pack pack;
     pack.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:0");
@@ -39,6 +40,7 @@ lt::settings_pack seederSettings(int uploadRate)
     pack.set_bool(lt::settings_pack::enable_natpmp, false);
     pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
     pack.set_int(lt::settings_pack::upload_rate_limit, uploadRate);
+    pack.set_int(lt::settings_pack::tick_interval, tickMs);
     pack.set_int(lt::settings_pack::alert_mask, lt::alert_category::status | lt::alert_category::error);
     return pack;
 }
@@ -76,23 +78,67 @@ int waitForListenPort(lt::session& session)
 LoopbackSeeder::LoopbackSeeder(const SeederOptions& options)
 {
     const std::filesystem::path file = std::filesystem::absolute(options.file);
-    if (!std::filesystem::is_regular_file(file))
+    if (!std::filesystem::exists(file))
         throw std::runtime_error("no such file: " + file.string());
     m_info = makeTorrent(file, options.pieceSize);
 
     for (int i = 0; i < std::max(1, options.seeders); ++i) {
-        auto session = std::make_unique<lt::session>(lt::session_params(seederSettings(options.uploadRate)));
+        auto session = std::make_unique<lt::session>(lt::session_params(seederSettings(options.uploadRate, options.tickMs)));
         limitEveryPeer(*session);
         m_ports.push_back(waitForListenPort(*session));
 
         lt::add_torrent_params params;
         params.ti = std::make_shared<lt::torrent_info>(*m_info);
         params.save_path = file.parent_path().string();
-        params.flags |= lt::torrent_flags::seed_mode;
         params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
         session->add_torrent(std::move(params));
         m_sessions.push_back(std::move(session));
     }
+    for (auto& session : m_sessions)
+        waitUntilSeeding(*session);
+}
+
+void LoopbackSeeder::waitUntilSeeding(lt::session& session)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const lt::torrent_handle& handle : session.get_torrents()) {
+            const lt::torrent_status status = handle.status({});
+            if (status.errc)
+                throw std::runtime_error("seeder cannot check its data: " + status.errc.message());
+            if (status.is_seeding)
+                return;
+        }
+        session.wait_for_alert(std::chrono::milliseconds(20));
+        std::vector<lt::alert*> alerts;
+        session.pop_alerts(&alerts);
+    }
+    throw std::runtime_error("seeder did not finish checking its data");
+}
+
+std::int64_t LoopbackSeeder::incomingCancels()
+{
+    static const int metric = lt::find_metric_idx("ses.num_incoming_cancel");
+    std::int64_t total = 0;
+    for (auto& session : m_sessions) {
+        session->post_session_stats();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool found = false;
+        while (!found && std::chrono::steady_clock::now() < deadline) {
+            session->wait_for_alert(std::chrono::milliseconds(100));
+            std::vector<lt::alert*> alerts;
+            session->pop_alerts(&alerts);
+            for (lt::alert* alert : alerts) {
+                if (auto* stats = lt::alert_cast<lt::session_stats_alert>(alert)) {
+                    total += stats->counters()[metric];
+                    found = true;
+                }
+            }
+        }
+        if (!found)
+            throw std::runtime_error("seeder sent no statistics");
+    }
+    return total;
 }
 
 LoopbackSeeder::~LoopbackSeeder()

@@ -1,6 +1,7 @@
 #include "engine/libtorrent_engine.h"
 
 #include <libtorrent/alert_types.hpp>
+#include <libtorrent/peer_info.hpp>
 #include <libtorrent/torrent_info.hpp>
 
 #include <unistd.h>
@@ -134,7 +135,7 @@ int LibtorrentEngine::addLink(const QString& magnet)
             return id;
     }
     const int id = m_nextTorrentId++;
-    m_torrents[id] = Torrent{handle, std::nullopt};
+    m_torrents[id] = Torrent{handle, std::nullopt, -1, 0, 0, {}};
     m_session->requestStatus();
     return id;
 }
@@ -193,6 +194,8 @@ StreamSnapshot LibtorrentEngine::streamFile(int torrentId, int fileIndex, qint64
 
     const lt::torrent_status status = entry.handle.status(lt::torrent_handle::query_pieces);
     auto source = std::make_shared<StreamSource>(entry.handle, layout, piecesOf(status, info->num_pieces()));
+    Torrent& mutableEntry = m_torrents.at(torrentId);
+    source->awaitFiles();
     const int id = m_nextStreamId++;
     // A reader that waits for a missing piece (a seek, a second connection) moves the
     // window at once rather than on the next poll. Called on a server thread.
@@ -212,6 +215,10 @@ StreamSnapshot LibtorrentEngine::streamFile(int torrentId, int fileIndex, qint64
     StreamController& stream = *controller;
     m_streams[id] = std::move(controller);
     prioritizeFiles(torrentId, -1);   // also applies the new stream's first plan
+    // Readers wait until these file priorities are applied: bytes of this file that came
+    // with a piece of a neighbouring file while this one was not wanted sit in libtorrent's
+    // part file until then.
+    mutableEntry.streamsAwaitingFiles[id] = mutableEntry.filePrioritiesAsked;
     return stream.snapshot(nullptr);
 }
 
@@ -221,7 +228,16 @@ void LibtorrentEngine::endStream(int streamId)
     if (it == m_streams.end())
         throw EngineError("no stream with id " + std::to_string(streamId));
     m_server->withdraw(it->second->url());
+    it->second->release();
+    const int torrentId = it->second->torrentId();
+    const int fileIndex = it->second->fileIndex();
     m_streams.erase(it);
+    // The file goes on downloading slowly, like a file fetched before a stream asks; its
+    // pieces lose this stream's priorities with the file priority change.
+    Torrent& entry = m_torrents.at(torrentId);
+    entry.streamsAwaitingFiles.erase(streamId);
+    entry.prefetchFile = fileIndex;
+    prioritizeFiles(torrentId, fileIndex);
 }
 
 void LibtorrentEngine::dropTorrent(int torrentId)
@@ -245,17 +261,27 @@ void LibtorrentEngine::onAlert(lt::alert* alert)
     if (trace)
         qDebug("[engine] %s", alert->message().c_str());
     if (auto* finished = lt::alert_cast<lt::piece_finished_alert>(alert)) {
+        const int piece = static_cast<int>(finished->piece_index);
         for (auto& [id, stream] : m_streams) {
-            if (torrent(stream->torrentId()).handle == finished->handle)
-                stream->source()->pieceFinished(static_cast<int>(finished->piece_index));
+            if (torrent(stream->torrentId()).handle != finished->handle)
+                continue;
+            stream->source()->pieceFinished(piece);
+            // Its deadline is gone: renew the plan's deadlines once this batch of alerts is
+            // through, before the list can run empty.
+            if (stream->holdsDeadline(piece)) {
+                if (m_retargetAfterAlerts.empty())
+                    QMetaObject::invokeMethod(this, &LibtorrentEngine::retargetFinished, Qt::QueuedConnection);
+                m_retargetAfterAlerts.insert(id);
+            }
         }
     } else if (auto* filePriorities = lt::alert_cast<lt::file_prio_alert>(alert)) {
         // libtorrent applies file priorities after a round trip through its disk thread and
         // then resets every piece priority from them, which undoes the plan the streams set
         // right after prioritize_files(): set it again now.
-        for (const auto& [id, known] : m_torrents) {
+        for (auto& [id, known] : m_torrents) {
             if (known.handle != filePriorities->handle)
                 continue;
+            onFilePriorities(known);
             bool streamed = false;
             for (auto& [streamId, stream] : m_streams) {
                 if (stream->torrentId() == id) {
@@ -273,6 +299,12 @@ void LibtorrentEngine::onAlert(lt::alert* alert)
             for (auto& [id, known] : m_torrents) {
                 if (known.handle == status.handle)
                     known.status = status;
+            }
+            // Alerts can be dropped when libtorrent's queue overflows: take the finished
+            // pieces from the full piece list as well, so no reader waits for a lost notice.
+            for (auto& [streamId, stream] : m_streams) {
+                if (torrent(stream->torrentId()).handle == status.handle)
+                    stream->source()->syncHave(piecesOf(status, status.pieces.size()));
             }
         }
     }
@@ -339,12 +371,53 @@ void LibtorrentEngine::prioritizeFiles(int torrentId, int extraFile)
             priorities[stream->fileIndex()] = lt::default_priority;
     }
     entry.handle.prioritize_files(priorities);
+    ++m_torrents.at(torrentId).filePrioritiesAsked;
     // File priorities overwrite piece priorities: the streams set theirs again, here and once
     // libtorrent has applied the file priorities (file_prio_alert).
     for (const auto& [id, stream] : m_streams) {
         if (stream->torrentId() == torrentId)
             stream->retarget(true);
     }
+}
+
+void LibtorrentEngine::onFilePriorities(Torrent& entry)
+{
+    ++entry.filePrioritiesApplied;
+    for (auto it = entry.streamsAwaitingFiles.begin(); it != entry.streamsAwaitingFiles.end();) {
+        const auto stream = m_streams.find(it->first);
+        if (stream == m_streams.end()) {
+            it = entry.streamsAwaitingFiles.erase(it);
+        } else if (it->second <= entry.filePrioritiesApplied) {
+            stream->second->source()->setFilesReady();
+            it = entry.streamsAwaitingFiles.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void LibtorrentEngine::retargetFinished()
+{
+    const std::set<int> streams = std::move(m_retargetAfterAlerts);
+    m_retargetAfterAlerts.clear();
+    for (int id : streams) {
+        const auto it = m_streams.find(id);
+        if (it != m_streams.end())
+            it->second->retarget(true);
+    }
+}
+
+// Peers that are sending data now, not every peer connected.
+int LibtorrentEngine::activePeers(const lt::torrent_handle& handle) const
+{
+    std::vector<lt::peer_info> peers;
+    try {
+        handle.get_peer_info(peers);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return static_cast<int>(
+        std::count_if(peers.begin(), peers.end(), [](const lt::peer_info& peer) { return peer.payload_down_speed > 0; }));
 }
 
 void LibtorrentEngine::poll()
@@ -362,9 +435,12 @@ void LibtorrentEngine::publish()
     for (const auto& [id, known] : m_torrents)
         torrents.insert(id, snapshotOf(id, known.status));
     QMap<int, StreamSnapshot> streams;
+    std::map<int, int> peersByTorrent;
     for (auto& [id, stream] : m_streams) {
-        const auto& status = torrent(stream->torrentId()).status;
-        streams.insert(id, stream->snapshot(status ? &*status : nullptr));
+        const Torrent& entry = torrent(stream->torrentId());
+        if (!peersByTorrent.contains(stream->torrentId()))
+            peersByTorrent[stream->torrentId()] = entry.status ? activePeers(entry.handle) : 0;
+        streams.insert(id, stream->snapshot(entry.status ? &*entry.status : nullptr, peersByTorrent[stream->torrentId()]));
     }
     // Each feed speaks when its map differs from the last one it sent.
     if (!m_published || torrents != m_torrentFeed) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <libtorrent/torrent_handle.hpp>
@@ -44,12 +45,18 @@ private:
         lt::torrent_handle handle;
         std::optional<lt::torrent_status> status;   // latest, from the state updates
         int prefetchFile = -1;                       // the file a stream would pick, before any stream
+        int filePrioritiesAsked = 0;                 // prioritize_files calls made
+        int filePrioritiesApplied = 0;               // ... and applied (file_prio_alert)
+        std::map<int, int> streamsAwaitingFiles;     // stream id -> the call it waits for
     };
 
     void onAlert(lt::alert* alert);
     void onMetadata(const lt::torrent_handle& handle);
     void prefetchStart(const Torrent& entry) const;
     void prioritizeFiles(int torrentId, int extraFile);
+    void onFilePriorities(Torrent& entry);
+    void retargetFinished();
+    int activePeers(const lt::torrent_handle& handle) const;
     void poll();
     void publish();
     const Torrent& torrent(int torrentId) const;   // throws EngineError
@@ -66,6 +73,7 @@ private:
     QMap<int, TorrentSnapshot> m_torrentFeed;
     QMap<int, StreamSnapshot> m_streamFeed;
     bool m_published = false;
+    std::set<int> m_retargetAfterAlerts;   // streams one of whose deadline pieces finished
 };
 
 } // namespace velmor

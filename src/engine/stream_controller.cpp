@@ -1,13 +1,11 @@
 #include "engine/stream_controller.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 #include "engine/stream_source.h"
 
 namespace velmor {
-
 
 StreamController::StreamController(int id, int torrentId, int fileIndex, std::shared_ptr<StreamSource> source,
                                    lt::torrent_handle handle, std::string url, std::int64_t preloadBytes)
@@ -21,6 +19,12 @@ StreamController::StreamController(int id, int torrentId, int fileIndex, std::sh
 {
 }
 
+void StreamController::setDuration(double seconds)
+{
+    m_startBytes = StreamPolicy::startWindowBytes(m_source->layout().size, seconds);
+    retarget(true);
+}
+
 void StreamController::retarget(bool always)
 {
     const StreamSource::Readers readers = m_source->readers();
@@ -31,16 +35,15 @@ void StreamController::retarget(bool always)
     const int oldPiece = layout.pieceAt(m_head);
     const int newPiece = layout.pieceAt(readers.head);
     const int reach = static_cast<int>(StreamPolicy::kReadyBytes / layout.pieceLength) + 1;
-    const bool jumped = newPiece < oldPiece - 1 || newPiece > oldPiece + reach;
-    if (jumped)
+    if (newPiece < oldPiece - 1 || newPiece > oldPiece + reach)
         m_seeking = true;
     m_generation = readers.generation;
     m_head = readers.head;
-    m_plan = StreamPolicy::plan(layout, m_preloadBytes, readers.head, readers.positions);
-    apply(m_plan, m_source->have(), jumped);
+    m_plan = StreamPolicy::plan(layout, m_preloadBytes, m_startBytes, {readers.head, readers.probes, readers.awaited});
+    apply(m_source->have());
 }
 
-void StreamController::apply(const StreamPolicy::Plan& plan, const std::vector<bool>& have, bool jumped)
+void StreamController::apply(const std::vector<bool>& have)
 {
     const FileLayout& layout = m_source->layout();
     std::vector<std::pair<lt::piece_index_t, lt::download_priority_t>> priorities;
@@ -49,43 +52,61 @@ void StreamController::apply(const StreamPolicy::Plan& plan, const std::vector<b
     const auto set = [&](int piece, int priority) {
         priorities[piece - layout.firstPiece()].second = lt::download_priority_t(static_cast<std::uint8_t>(priority));
     };
-    for (int piece : plan.needed)
+    for (int piece : m_plan.window)
         set(piece, StreamPolicy::kWindowPriority);
-    for (const StreamPolicy::Urgent& urgent : plan.urgent)
+    for (int piece : m_plan.needed)
+        set(piece, StreamPolicy::kWindowPriority);
+    for (const StreamPolicy::Urgent& urgent : m_plan.urgent)
         set(urgent.piece, urgent.priority);
-    std::set<int> deadlines;
-    for (const StreamPolicy::Urgent& urgent : plan.urgent) {
+
+    std::vector<std::pair<int, int>> deadlines;   // piece, milliseconds
+    for (const StreamPolicy::Urgent& urgent : m_plan.urgent) {
         if (!have[urgent.piece])
-            deadlines.insert(urgent.piece);
+            deadlines.emplace_back(urgent.piece, urgent.deadlineMs);
     }
+    // Placeholders: the first missing pieces of the preload window past the deadlines.
+    int placeholders = 0;
+    for (int piece : m_plan.window) {
+        if (placeholders == kPlaceholders)
+            break;
+        const bool urgent = std::any_of(m_plan.urgent.begin(), m_plan.urgent.end(),
+                                        [piece](const auto& u) { return u.piece == piece; });
+        if (!have[piece] && !urgent) {
+            deadlines.emplace_back(piece, kPlaceholderMs);
+            ++placeholders;
+        }
+    }
+    std::set<int> kept;
+    for (const auto& [piece, ms] : deadlines)
+        kept.insert(piece);
     try {
-        // Deadlines first, priorities last (clearing a deadline lowers the piece's priority).
-        // After a jump of the read head every deadline goes: the first deadline libtorrent
-        // then gets, with none left, makes it cancel every request in flight that is not
-        // for a deadline piece, so the pieces at the new head do not wait behind seconds of
-        // requests for the old window (each peer's queue holds several seconds of blocks).
-        // Otherwise only the pieces that left the plan lose their deadline: cancelling on
-        // every step of the reader would waste the requests in flight.
-        if (jumped) {
-            m_handle.clear_piece_deadlines();
-            m_deadlines.clear();
-        }
+        // New deadlines first, so the list never passes through empty; then the ones that
+        // left the plan go, and the priorities come last (a deadline sets top priority).
+        for (const auto& [piece, ms] : deadlines)
+            m_handle.set_piece_deadline(piece, ms);
         for (int piece : m_deadlines) {
-            if (!deadlines.contains(piece))
+            if (!kept.contains(piece))
                 m_handle.reset_piece_deadline(piece);
-        }
-        for (const StreamPolicy::Urgent& urgent : plan.urgent) {
-            if (!have[urgent.piece])
-                m_handle.set_piece_deadline(urgent.piece, urgent.deadlineMs);
         }
         m_handle.prioritize_pieces(priorities);
     } catch (const std::exception&) {
         // The torrent is leaving the session; the engine ends this stream.
     }
-    m_deadlines = std::move(deadlines);
+    m_deadlines = std::move(kept);
 }
 
-StreamSnapshot StreamController::snapshot(const lt::torrent_status* status)
+void StreamController::release()
+{
+    try {
+        for (int piece : m_deadlines)
+            m_handle.reset_piece_deadline(piece);
+    } catch (const std::exception&) {
+        // The torrent is leaving the session.
+    }
+    m_deadlines.clear();
+}
+
+StreamSnapshot StreamController::snapshot(const lt::torrent_status* status, int activePeers)
 {
     const std::vector<bool> have = m_source->have();
     const auto count = [&have](const std::vector<int>& pieces) {
@@ -102,7 +123,7 @@ StreamSnapshot StreamController::snapshot(const lt::torrent_status* status)
         : std::clamp(static_cast<double>(snapshot.bufferedPieces) / snapshot.neededPieces, 0.0, 1.0);
     snapshot.readHead = m_source->readers().head;
     if (status != nullptr) {
-        snapshot.activePeers = status->num_peers;
+        snapshot.activePeers = activePeers;
         snapshot.downloadRate = status->download_payload_rate;
     }
 

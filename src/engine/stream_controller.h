@@ -17,16 +17,27 @@ class StreamSource;
 // Drives one stream on the UI thread: moves the torrent's piece priorities and deadlines
 // after the stream's readers and judges the stream's state for the feed.
 //
+// Deadlines: the controller only ever sets and resets deadlines of its own pieces; it never
+// clears the torrent's whole list, which other streams of the torrent share. libtorrent
+// cancels every request in flight that is not for a deadline piece when a deadline is set
+// while its list is empty, so the list is kept from emptying in steady playback: besides
+// the deadlines ahead of the readers, the next missing pieces of the preload window hold
+// placeholder deadlines far in the future (kPlaceholders of them, renewed as they finish).
+//
 // States:
 // - idle: not judged yet (the snapshot streamFile returns), or the torrent is checking its
 //   files or is paused, so nothing can arrive;
 // - buffering: some start-up piece (see StreamPolicy) is missing;
-// - seeking: the read head jumped (a reader opened or waited away from the previous head,
-//   e.g. the player seeked) and the start-up pieces at the new head are not all there yet;
+// - seeking: the read head jumped (the playback reader moved or a new one took over away
+//   from the previous head, e.g. the player seeked) and the start-up pieces at the new
+//   head are not all there yet;
 // - ready: every start-up piece at the read head is on disk; this also ends a seek;
-// - error: the torrent reports an error, or reading the file from disk failed.
+// - error: the torrent reports an error, or reading the file from disk keeps failing.
 class StreamController {
 public:
+    static constexpr int kPlaceholders = 2;
+    static constexpr int kPlaceholderMs = 600'000;
+
     StreamController(int id, int torrentId, int fileIndex, std::shared_ptr<StreamSource> source,
                      lt::torrent_handle handle, std::string url, std::int64_t preloadBytes);
 
@@ -34,13 +45,23 @@ public:
     int fileIndex() const { return m_fileIndex; }
     const std::shared_ptr<StreamSource>& source() const { return m_source; }
     const std::string& url() const { return m_url; }
+    const StreamPolicy::Plan& plan() const { return m_plan; }
+    // Pieces that hold a deadline of this stream, placeholders included.
+    const std::set<int>& deadlines() const { return m_deadlines; }
 
+    // The file plays this long (from its container), which sizes the start window.
+    void setDuration(double seconds);
     // Applies the plan again when the readers have moved since the last time (or always).
     void retarget(bool always = false);
-    StreamSnapshot snapshot(const lt::torrent_status* status);
+    // A piece of the torrent finished: true when it held one of this stream's deadlines,
+    // so the plan should be applied again to keep the deadline list from emptying.
+    bool holdsDeadline(int piece) const { return m_deadlines.contains(piece); }
+    // Takes back this stream's deadlines (the stream ends); file priorities are the engine's.
+    void release();
+    StreamSnapshot snapshot(const lt::torrent_status* status, int activePeers = 0);
 
 private:
-    void apply(const StreamPolicy::Plan& plan, const std::vector<bool>& have, bool jumped);
+    void apply(const std::vector<bool>& have);
 
     const int m_id;
     const int m_torrentId;
@@ -50,6 +71,7 @@ private:
     const std::string m_url;
     const std::int64_t m_preloadBytes;
 
+    std::int64_t m_startBytes = StreamPolicy::kFixedStartBytes;
     StreamPolicy::Plan m_plan;
     std::set<int> m_deadlines;   // pieces this stream gave a deadline, not yet had then
     std::uint64_t m_generation = 0;

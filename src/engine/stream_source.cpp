@@ -1,7 +1,7 @@
 #include "engine/stream_source.h"
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,11 +10,15 @@ namespace velmor {
 
 namespace {
 
-// How often a waiting reader looks again on its own: for the client having left and for a
-// piece whose notice it may have missed.
-constexpr auto kRecheck = std::chrono::milliseconds(100);
-// How often a reader looks whether the blocks of a verified piece have been written.
-constexpr auto kWriteRecheck = std::chrono::milliseconds(2);
+// How often a waiting reader looks on its own whether its client has left.
+constexpr auto kClientCheck = std::chrono::milliseconds(100);
+// A verified piece whose last blocks are still on their way from libtorrent's store buffer
+// to the file: the first and the longest pause before asking again.
+constexpr auto kWriteFirstCheck = std::chrono::milliseconds(1);
+constexpr auto kWriteLongestCheck = std::chrono::milliseconds(50);
+// How long a read that fails is tried again, and how long between tries.
+constexpr auto kReadRetryLimit = std::chrono::seconds(3);
+constexpr auto kReadRetryPause = std::chrono::milliseconds(50);
 
 } // namespace
 
@@ -32,14 +36,26 @@ void StreamSource::setOnMissingPiece(std::function<void()> callback)
     m_onMissingPiece = std::move(callback);
 }
 
+int StreamSource::playbackReader() const
+{
+    int best = -1;
+    std::int64_t most = -1;
+    for (const auto& [id, reader] : m_readers) {
+        if (reader.delivered > most) {   // ids ascend: a tie goes to the earlier reader
+            best = id;
+            most = reader.delivered;
+        }
+    }
+    return best;
+}
+
 int StreamSource::openReader(std::int64_t offset)
 {
     std::lock_guard lock(m_mutex);
-    const int reader = m_nextReader++;
-    m_readers[reader] = offset;
-    m_lastHead = offset;
+    const int id = m_nextReader++;
+    m_readers[id] = Reader{offset, 0, -1};
     ++m_generation;
-    return reader;
+    return id;
 }
 
 void StreamSource::closeReader(int reader)
@@ -48,8 +64,8 @@ void StreamSource::closeReader(int reader)
     const auto it = m_readers.find(reader);
     if (it == m_readers.end())
         return;
-    if (std::prev(m_readers.end()) == it)
-        m_lastHead = it->second;
+    if (playbackReader() == reader)
+        m_lastHead = it->second.position;
     m_readers.erase(it);
     ++m_generation;
 }
@@ -60,59 +76,34 @@ void StreamSource::moveReader(int reader, std::int64_t offset)
     const auto it = m_readers.find(reader);
     if (it == m_readers.end())
         return;
-    const bool newPiece = m_layout.pieceAt(it->second) != m_layout.pieceAt(offset);
-    it->second = offset;
-    if (std::prev(m_readers.end()) == it)
-        m_lastHead = offset;
-    if (newPiece)
+    const int before = playbackReader();
+    Reader& moved = it->second;
+    const bool newPiece = m_layout.pieceAt(moved.position) != m_layout.pieceAt(offset);
+    if (offset > moved.position)
+        moved.delivered += offset - moved.position;
+    moved.position = offset;
+    if (newPiece || playbackReader() != before)
         ++m_generation;
+}
+
+void StreamSource::setAwaiting(int reader, int piece)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_readers.find(reader);
+    if (it != m_readers.end() && it->second.awaiting != piece) {
+        it->second.awaiting = piece;
+        ++m_generation;
+    }
 }
 
 StreamSource::Wait StreamSource::waitForPiece(int reader, std::int64_t offset,
                                               const std::function<bool()>& clientGone)
 {
-    const Wait wait = waitForVerified(reader, offset, clientGone);
-    if (wait != Wait::Ready)
-        return wait;
-    // libtorrent reports a piece once its hash has passed, which can be before all of its
-    // blocks have left the disk thread's store buffer for the file: reading the file then
-    // gives zeros where those blocks belong. Wait until they are written.
-    const int piece = m_layout.pieceAt(offset);
-    for (;;) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_written[piece])
-                return Wait::Ready;
-            if (m_ended)
-                return Wait::Ended;
-        }
-        if (blocksWritten(piece)) {
-            std::lock_guard lock(m_mutex);
-            m_written[piece] = true;
-            return Wait::Ready;
-        }
-        if (clientGone())
-            return Wait::ClientGone;
-        std::this_thread::sleep_for(kWriteRecheck);
-    }
-}
-
-bool StreamSource::blocksWritten(int piece) const
-{
-    try {
-        for (const lt::partial_piece_info& partial : m_handle.get_download_queue()) {
-            if (static_cast<int>(partial.piece_index) != piece)
-                continue;
-            for (int block = 0; block < partial.blocks_in_piece; ++block) {
-                if (partial.blocks[block].state != lt::block_info::finished)
-                    return false;
-            }
-        }
-    } catch (const std::exception&) {
-        // The torrent left the session; the stream ends.
-    }
-    // Not in the download queue (or every block finished): the piece is in the file.
-    return true;
+    Wait wait = waitForVerified(reader, offset, clientGone);
+    if (wait == Wait::Ready)
+        wait = waitForWritten(m_layout.pieceAt(offset), clientGone);
+    setAwaiting(reader, -1);
+    return wait;
 }
 
 StreamSource::Wait StreamSource::waitForVerified(int reader, std::int64_t offset,
@@ -125,65 +116,109 @@ StreamSource::Wait StreamSource::waitForVerified(int reader, std::int64_t offset
         std::lock_guard lock(m_mutex);
         if (m_ended)
             return Wait::Ended;
-        if (m_have[piece])
+        if (m_have[piece] && m_filesReady)
             return Wait::Ready;
         onMissing = m_onMissingPiece;
     }
-    // The piece a player waits for goes first at once; the engine moves its whole window
-    // to this reader on its next turn.
-    try {
-        m_handle.piece_priority(lt::piece_index_t(piece), lt::top_priority);
-        m_handle.set_piece_deadline(lt::piece_index_t(piece), 0);
-    } catch (const std::exception&) {
-        // The torrent left the session; end() follows.
+    if (!have()[piece]) {
+        // The piece a reader waits for goes first at once, from every peer that has room:
+        // top priority (which only waited-for pieces get) and a deadline now. The engine
+        // moves the rest of its plan on its next turn.
+        setAwaiting(reader, piece);
+        try {
+            m_handle.piece_priority(lt::piece_index_t(piece), lt::top_priority);
+            m_handle.set_piece_deadline(lt::piece_index_t(piece), 0);
+        } catch (const std::exception&) {
+            // The torrent left the session; end() follows.
+        }
+        if (onMissing)
+            onMissing();
     }
-    if (onMissing)
-        onMissing();
-
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait_for(lock, kRecheck, [&] { return m_ended || m_have[piece]; });
+            m_changed.wait_for(lock, kClientCheck, [&] { return m_ended || (m_have[piece] && m_filesReady); });
             if (m_ended)
                 return Wait::Ended;
-            if (m_have[piece])
+            if (m_have[piece] && m_filesReady)
                 return Wait::Ready;
         }
-        // Both checks may block for a moment: never while holding the lock the UI thread takes.
+        // May block for a moment: never while holding the lock the UI thread takes.
         if (clientGone())
             return Wait::ClientGone;
-        bool have = false;
-        try {
-            have = m_handle.have_piece(lt::piece_index_t(piece));
-        } catch (const std::exception&) {
-        }
-        if (have) {
-            pieceFinished(piece);
-            return Wait::Ready;
-        }
     }
 }
 
-std::int64_t StreamSource::read(std::int64_t offset, char* buffer, std::int64_t length)
+// libtorrent reports a piece once its hash has passed, which can be before all of its
+// blocks have left the disk thread's store buffer for the file: reading the file then
+// gives zeros where those blocks belong. have_piece() is true only once they are written;
+// it is asked once per piece, and again only in that short gap.
+StreamSource::Wait StreamSource::waitForWritten(int piece, const std::function<bool()>& clientGone)
+{
+    auto pause = kWriteFirstCheck;
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_ended)
+                return Wait::Ended;
+            if (m_written[piece])
+                return Wait::Ready;
+        }
+        bool written = true;
+        try {
+            written = m_handle.have_piece(lt::piece_index_t(piece));
+        } catch (const std::exception&) {
+            // The torrent left the session; end() follows.
+        }
+        std::unique_lock lock(m_mutex);
+        if (written) {
+            m_written[piece] = true;
+            return Wait::Ready;
+        }
+        if (m_changed.wait_for(lock, pause, [&] { return m_ended; }))
+            return Wait::Ended;
+        lock.unlock();
+        if (clientGone())
+            return Wait::ClientGone;
+        pause = std::min<std::chrono::milliseconds>(pause * 2, kWriteLongestCheck);
+    }
+}
+
+std::int64_t StreamSource::readOnce(std::int64_t offset, char* buffer, std::int64_t length) const
 {
     // Never through a link planted where the file should be.
     const int fd = ::open(m_layout.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     std::int64_t done = 0;
-    if (fd >= 0) {
-        while (done < length) {
-            const ssize_t n = ::pread(fd, buffer + done, static_cast<size_t>(length - done), offset + done);
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        ::close(fd);
+    if (fd < 0)
+        return 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, buffer + done, static_cast<size_t>(length - done), offset + done);
+        if (n <= 0)
+            break;
+        done += n;
     }
-    if (done == 0 && length > 0) {
-        std::lock_guard lock(m_mutex);
-        m_failed = true;
-        return -1;
-    }
+    ::close(fd);
     return done;
+}
+
+std::int64_t StreamSource::read(std::int64_t offset, char* buffer, std::int64_t length)
+{
+    if (length <= 0)
+        return 0;
+    const auto giveUp = std::chrono::steady_clock::now() + kReadRetryLimit;
+    for (;;) {
+        const std::int64_t done = readOnce(offset, buffer, length);
+        std::unique_lock lock(m_mutex);
+        if (done > 0) {
+            m_failed = false;
+            return done;
+        }
+        if (m_ended || std::chrono::steady_clock::now() >= giveUp) {
+            m_failed = true;
+            return -1;
+        }
+        m_changed.wait_for(lock, kReadRetryPause, [&] { return m_ended; });
+    }
 }
 
 void StreamSource::pieceFinished(int piece)
@@ -193,6 +228,38 @@ void StreamSource::pieceFinished(int piece)
         if (piece < 0 || piece >= static_cast<int>(m_have.size()) || m_have[piece])
             return;
         m_have[piece] = true;
+    }
+    m_changed.notify_all();
+}
+
+void StreamSource::syncHave(const std::vector<bool>& verified)
+{
+    bool added = false;
+    {
+        std::lock_guard lock(m_mutex);
+        const std::size_t count = std::min(verified.size(), m_have.size());
+        for (std::size_t piece = 0; piece < count; ++piece) {
+            if (verified[piece] && !m_have[piece]) {
+                m_have[piece] = true;
+                added = true;
+            }
+        }
+    }
+    if (added)
+        m_changed.notify_all();
+}
+
+void StreamSource::awaitFiles()
+{
+    std::lock_guard lock(m_mutex);
+    m_filesReady = false;
+}
+
+void StreamSource::setFilesReady()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_filesReady = true;
     }
     m_changed.notify_all();
 }
@@ -228,9 +295,17 @@ StreamSource::Readers StreamSource::readers() const
 {
     std::lock_guard lock(m_mutex);
     Readers readers;
-    readers.head = m_readers.empty() ? m_lastHead : std::prev(m_readers.end())->second;
-    for (const auto& [id, position] : m_readers)
-        readers.positions.push_back(position);
+    const int playback = playbackReader();
+    readers.head = playback >= 0 ? m_readers.at(playback).position : m_lastHead;
+    for (const auto& [id, reader] : m_readers) {
+        readers.positions.push_back(reader.position);
+        if (id != playback)
+            readers.probes.push_back(reader.position);
+        if (reader.awaiting >= 0)
+            readers.awaited.push_back(reader.awaiting);
+    }
+    std::sort(readers.awaited.begin(), readers.awaited.end());
+    readers.awaited.erase(std::unique(readers.awaited.begin(), readers.awaited.end()), readers.awaited.end());
     readers.generation = m_generation;
     return readers;
 }

@@ -48,11 +48,21 @@ lt::settings_pack settingsFor(const EngineConfig& config)
     // Ask peers for about one second of data ahead (libtorrent's default is three): a
     // piece a player waits for after a seek queues behind less that was asked for earlier.
     pack.set_int(lt::settings_pack::request_queue_time, 1);
+    // A peer that could send a whole piece within this many seconds is asked for whole
+    // pieces (20 by default): a piece a player waits for would then come from one peer at
+    // that peer's speed. With 0 its blocks are spread over every peer with room.
+    pack.set_int(lt::settings_pack::whole_pieces_threshold, 0);
+    // A torrent that has every wanted piece is "finished" and drops its seeds; when a stream
+    // then asks for another file (the next episode) it wants them back at once, not after
+    // libtorrent's default minute before a peer is dialled again.
+    pack.set_int(lt::settings_pack::min_reconnect_time, 1);
     lt::alert_category_t alerts = lt::alert_category::status | lt::alert_category::error
         | lt::alert_category::storage | lt::alert_category::piece_progress;
-    // VELMOR_ENGINE_TRACE=1 logs libtorrent's alerts, with its peer and connection ones.
+    // VELMOR_ENGINE_TRACE=1 logs libtorrent's alerts, with its peer and connection ones and
+    // every message to and from peers (REQUEST, CANCEL, PIECE... with their times).
     if (qEnvironmentVariableIsSet("VELMOR_ENGINE_TRACE"))
-        alerts |= lt::alert_category::peer | lt::alert_category::connect | lt::alert_category::port_mapping;
+        alerts |= lt::alert_category::peer | lt::alert_category::connect | lt::alert_category::port_mapping
+            | lt::alert_category::peer_log;
     pack.set_int(lt::settings_pack::alert_mask, alerts);
     pack.set_str(lt::settings_pack::user_agent, "VELMOR/" VELMOR_VERSION);
     return pack;

@@ -148,6 +148,61 @@ TEST_F(EngineSwarmTest, DropTorrentKeepsTheDataOnDisk)
     EXPECT_EQ(m_engine.addLink(swarm.magnet()), id + 1);
 }
 
+TEST_F(EngineSwarmTest, EpisodeBAfterEpisodeAStartsWithItsOwnBytes)
+{
+    // A ends inside a piece that B starts in: while A streams, B is not wanted, so B's part
+    // of that piece goes to libtorrent's part file until B is asked for.
+    TestSwarm swarm({.name = "Show",
+                     .size = 0,
+                     .pieceSize = 32 << 10,
+                     .files = {{"e1.mkv", (1 << 20) + 10000}, {"e2.mkv", (1 << 20) + 5000}}});
+    const int id = addAndAwaitFiles(swarm.magnet());
+    const QList<TorrentFileEntry> files = m_engine.listFiles(id);
+    ASSERT_EQ(files.size(), 2);
+    // libtorrent lists a folder's files in its own order: A is the first of them.
+    const auto bytesOf = [&](const TorrentFileEntry& file) {
+        return swarm.fileData(file.name == QStringLiteral("e1.mkv") ? 0 : 1).toStdString();
+    };
+    const StreamSnapshot a = m_engine.streamFile(id, files[0].index, kPreload);
+    const test::Fetched whole = fetch(a.url);
+    ASSERT_EQ(whole.status, 200);
+    ASSERT_TRUE(whole.body == bytesOf(files[0]));
+
+    m_engine.endStream(a.id);
+    const StreamSnapshot b = m_engine.streamFile(id, files[1].index, kPreload);
+    const test::Fetched head = fetch(b.url, range(0, 65535));
+    ASSERT_EQ(head.status, 206);
+    EXPECT_TRUE(head.body == bytesOf(files[1]).substr(0, 65536));
+    EXPECT_TRUE(fetch(b.url).body == bytesOf(files[1]));
+    EXPECT_TRUE(waitUntil([&] { return m_streams.contains(b.id); }));
+    EXPECT_NE(m_streams.value(b.id).state, StreamState::Error);
+}
+
+TEST_F(EngineSwarmTest, SteadyReadingSendsNoCancel)
+{
+    // Two seeders at 1 MiB/s each; the player reads 1 MiB at a time, each once the download
+    // is well ahead of it, as in playback: the deadlines ahead of it have all finished when
+    // it moves on, while requests for the rest of the window are in flight.
+    constexpr int kMiB = 1 << 20;
+    TestSwarm swarm({.size = 24 * kMiB, .pieceSize = 256 << 10, .seeders = 2, .uploadRate = kMiB});
+    const int id = addAndAwaitFiles(swarm.magnet());
+    const StreamSnapshot stream = m_engine.streamFile(id, -1, kPreload);
+    const double size = swarm.data().size();
+    // The stream's first deadline may cancel the requests of the slow fetch that ran before
+    // it (random pieces of the file): count from the first read on.
+    ASSERT_TRUE(fetch(stream.url, range(0, 0)).ok);
+    const std::int64_t atStart = swarm.seeder().incomingCancels();
+    for (qint64 at = 0; at < 8 * kMiB; at += kMiB) {
+        const double ahead = (at + 8 * kMiB + 1) / size;
+        ASSERT_TRUE(awaitTorrent(id, [ahead](const TorrentSnapshot& t) { return t.progress >= ahead; })) << at;
+        const test::Fetched got = fetch(stream.url, range(at, at + kMiB - 1));
+        ASSERT_EQ(got.status, 206);
+        ASSERT_TRUE(got.body == swarm.slice(at, at + kMiB - 1).toStdString()) << at;
+    }
+    EXPECT_LT(m_torrents.value(id).progress, 0.8);   // before libtorrent's end game
+    EXPECT_EQ(swarm.seeder().incomingCancels() - atStart, 0);
+}
+
 TEST_F(EngineSwarmTest, ABrokenMagnetLinkFailsWithLibtorrentsMessage)
 {
     const char* links[] = {

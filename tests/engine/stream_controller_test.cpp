@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "engine/stream_controller.h"
@@ -81,6 +83,62 @@ TEST_F(StreamControllerTest, AJumpOfTheReadHeadSeeksUntilTheNewPlaceIsReady)
     EXPECT_EQ(snapshot().state, StreamState::Buffering);
     finish({14});
     EXPECT_EQ(snapshot().state, StreamState::Ready);
+}
+
+TEST_F(StreamControllerTest, ATailProbeDuringPlaybackLeavesThePlaybackPlanInPlace)
+{
+    const int playback = m_source->openReader(0);
+    m_source->moveReader(playback, 3 * MiB);             // the player has read 3 MiB
+    m_controller.retarget();
+    const StreamPolicy::Plan before = m_controller.plan();
+    const std::set<int> deadlinesBefore = m_controller.deadlines();
+
+    const int probe = m_source->openReader(15 * MiB + 100);   // it looks at the index
+    m_source->moveReader(probe, 15 * MiB + 4096);
+    m_controller.retarget();
+    const StreamPolicy::Plan& during = m_controller.plan();
+    EXPECT_EQ(during.window, before.window);
+    EXPECT_EQ(during.needed, before.needed);
+    for (const StreamPolicy::Urgent& urgent : before.urgent) {
+        if (urgent.piece == 15)
+            continue;   // the last MiB: an edge, and now the probe's piece too
+        const auto kept = std::find(during.urgent.begin(), during.urgent.end(), urgent);
+        EXPECT_NE(kept, during.urgent.end()) << "piece " << urgent.piece;
+        EXPECT_TRUE(m_controller.deadlines().contains(urgent.piece)) << urgent.piece;
+    }
+    EXPECT_TRUE(std::includes(m_controller.deadlines().begin(), m_controller.deadlines().end(),
+                              deadlinesBefore.begin(), deadlinesBefore.end()));
+    // The probe's own piece comes first.
+    const auto probePiece = std::find_if(during.urgent.begin(), during.urgent.end(),
+                                         [](const auto& u) { return u.piece == 15; });
+    ASSERT_NE(probePiece, during.urgent.end());
+    EXPECT_EQ(probePiece->deadlineMs, 0);
+    EXPECT_EQ(probePiece->priority, StreamPolicy::kTopPriority);
+    const StreamSnapshot snap = snapshot();
+    EXPECT_EQ(snap.readHead, 3 * MiB);
+    EXPECT_NE(snap.state, StreamState::Seeking);
+
+    // The probe ends; playback reads on: still no jump.
+    m_source->closeReader(probe);
+    m_source->moveReader(playback, 4 * MiB);
+    m_controller.retarget();
+    EXPECT_EQ(snapshot().readHead, 4 * MiB);
+    EXPECT_NE(snapshot().state, StreamState::Seeking);
+}
+
+TEST_F(StreamControllerTest, PlaceholderDeadlinesOutliveTheDeadlinesAhead)
+{
+    const int playback = m_source->openReader(0);
+    m_controller.retarget();
+    // Pieces 0 to 7 and the last hold deadlines; 8 and 9 are the placeholders.
+    EXPECT_EQ(m_controller.deadlines(), (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15}));
+    // Every deadline ahead has finished: the placeholders are still there, and move on.
+    finish({0, 1, 2, 3, 4, 5, 6, 7, 8, 15});
+    m_source->moveReader(playback, 1 * MiB);
+    m_controller.retarget();
+    EXPECT_EQ(m_controller.deadlines(), (std::set<int>{9, 10}));
+    m_controller.release();
+    EXPECT_TRUE(m_controller.deadlines().empty());
 }
 
 TEST_F(StreamControllerTest, ReportsErrorsOfTheTorrentAndOfTheDisk)

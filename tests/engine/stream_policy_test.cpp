@@ -46,10 +46,18 @@ int priorityOf(const StreamPolicy::Plan& plan, int piece)
 // A 100 MiB file in 1 MiB pieces, alone in its torrent.
 const FileLayout kFilm{"/data/film.mkv", "film.mkv", 100 * MiB, 0, static_cast<int>(MiB)};
 
-TEST(StreamPolicy, AtTheStartWantsTheEdgesAndThePreloadWindow)
+StreamPolicy::Plan planAt(const FileLayout& layout, std::int64_t preload, std::int64_t head,
+                          std::vector<std::int64_t> probes = {}, std::vector<int> awaited = {},
+                          std::int64_t start = StreamPolicy::kFixedStartBytes)
 {
-    const StreamPolicy::Plan plan = StreamPolicy::plan(kFilm, kPreload, 0, {});
-    EXPECT_EQ(plan.needed, span(0, 99));                        // the window reaches the end
+    return StreamPolicy::plan(layout, preload, start, {head, std::move(probes), std::move(awaited)});
+}
+
+TEST(StreamPolicy, AtTheStartWantsTheEdgesAndTheStartWindowAndPreloadsTheRest)
+{
+    const StreamPolicy::Plan plan = planAt(kFilm, kPreload, 0);
+    EXPECT_EQ(plan.needed, join(span(0, 15), {99}));            // 16 MiB start window, the last MiB
+    EXPECT_EQ(plan.window, span(0, 99));                        // the preload reaches the end
     EXPECT_EQ(plan.startup, join(span(0, 3), {99}));            // 4 MiB ahead, and the last MiB
     // The first pieces ahead and both edges first, nearest soonest.
     EXPECT_EQ(plan.urgent.front().piece, 0);
@@ -59,37 +67,63 @@ TEST(StreamPolicy, AtTheStartWantsTheEdgesAndThePreloadWindow)
     EXPECT_EQ(deadlineOf(plan, 7), 7 * StreamPolicy::kDeadlineStepMs);
     EXPECT_EQ(deadlineOf(plan, 8), -1);                         // 8 MiB of deadlines, no more
     EXPECT_EQ(plan.urgent.size(), 9u);
-    // The nearest pieces top the priorities; the picker takes them before the rest.
-    EXPECT_EQ(priorityOf(plan, 0), StreamPolicy::kTopPriority);
-    EXPECT_EQ(priorityOf(plan, 1), StreamPolicy::kTopPriority);
-    EXPECT_EQ(priorityOf(plan, 99), StreamPolicy::kTopPriority);
-    EXPECT_EQ(priorityOf(plan, 2), StreamPolicy::kAheadPriority);
-    EXPECT_EQ(priorityOf(plan, 7), StreamPolicy::kAheadPriority);
+    // Top priority is for a piece a reader is blocked on, no other.
+    for (const StreamPolicy::Urgent& urgent : plan.urgent)
+        EXPECT_EQ(urgent.priority, StreamPolicy::kAheadPriority) << urgent.piece;
+    const StreamPolicy::Plan waiting = planAt(kFilm, kPreload, 0, {}, {0});
+    EXPECT_EQ(priorityOf(waiting, 0), StreamPolicy::kTopPriority);
+    EXPECT_EQ(priorityOf(waiting, 1), StreamPolicy::kAheadPriority);
+    EXPECT_EQ(priorityOf(waiting, 99), StreamPolicy::kAheadPriority);
+}
+
+TEST(StreamPolicy, TheStartWindowCarriesHalfAMinuteAtTheFilesBitrate)
+{
+    struct Case {
+        std::int64_t size;
+        double seconds;
+        std::int64_t window;
+    };
+    const Case cases[] = {
+        {1400 * MiB, 5600, 7 * MiB + MiB / 2},    // 250 KiB/s: 30 s
+        {100 * MiB, 600, 5 * MiB},                // 30 s of a short clip
+        {100 * MiB, 60, 50 * MiB},
+        {4000 * MiB, 600, StreamPolicy::kMaxStartBytes},   // a high bitrate is capped
+        {10 * MiB, 600, StreamPolicy::kMinStartBytes},      // a low one has a floor
+        {100 * MiB, 0, StreamPolicy::kFixedStartBytes},     // no duration known
+        {100 * MiB, -1, StreamPolicy::kFixedStartBytes},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StreamPolicy::startWindowBytes(c.size, c.seconds), c.window) << c.size << " " << c.seconds;
+    EXPECT_EQ(planAt(kFilm, kPreload, 0, {}, {}, 50 * MiB).needed, join(span(0, 49), {99}));
 }
 
 TEST(StreamPolicy, ThePreloadFigureCapsTheWindowAheadOfTheHead)
 {
-    const StreamPolicy::Plan plan = StreamPolicy::plan(kFilm, 10 * MiB, 50 * MiB, {});
-    EXPECT_EQ(plan.needed, join(join({0}, span(50, 59)), {99}));
+    const StreamPolicy::Plan plan = planAt(kFilm, 10 * MiB, 50 * MiB);
+    EXPECT_EQ(plan.window, span(50, 59));
+    EXPECT_EQ(plan.needed, join(join({0}, span(50, 59)), {99}));   // the start window is capped too
     EXPECT_EQ(plan.startup, join(join({0}, span(50, 53)), {99}));
     // A head inside a piece reaches one piece further.
-    EXPECT_EQ(StreamPolicy::plan(kFilm, 10 * MiB, 50 * MiB + 5, {}).needed, join(join({0}, span(50, 60)), {99}));
+    EXPECT_EQ(planAt(kFilm, 10 * MiB, 50 * MiB + 5).window, span(50, 60));
     EXPECT_EQ(deadlineOf(plan, 50), 0);
     EXPECT_EQ(deadlineOf(plan, 57), 7 * StreamPolicy::kDeadlineStepMs);
     EXPECT_EQ(deadlineOf(plan, 58), -1);
 }
 
-TEST(StreamPolicy, EveryOpenReaderGetsDeadlinesAhead)
+TEST(StreamPolicy, AProbeGetsItsOwnPiecesFirstWithoutTakingTheWindow)
 {
     // Playback at 20 MiB while the player reads the index near the end.
-    const StreamPolicy::Plan plan = StreamPolicy::plan(kFilm, 10 * MiB, 97 * MiB, {20 * MiB, 97 * MiB});
+    const StreamPolicy::Plan plan = planAt(kFilm, 10 * MiB, 20 * MiB, {97 * MiB});
     EXPECT_EQ(deadlineOf(plan, 20), 0);
-    EXPECT_EQ(deadlineOf(plan, 21), StreamPolicy::kDeadlineStepMs);
+    EXPECT_EQ(deadlineOf(plan, 27), 7 * StreamPolicy::kDeadlineStepMs);
     EXPECT_EQ(deadlineOf(plan, 97), 0);
-    EXPECT_EQ(deadlineOf(plan, 98), StreamPolicy::kDeadlineStepMs);
+    EXPECT_EQ(priorityOf(plan, 97), StreamPolicy::kTopPriority);
+    EXPECT_EQ(deadlineOf(plan, 98), StreamPolicy::kDeadlineStepMs);   // two pieces for a probe
+    EXPECT_EQ(priorityOf(plan, 98), StreamPolicy::kAheadPriority);
     EXPECT_EQ(deadlineOf(plan, 99), 0);   // the last MiB is an edge of its own
-    // The preload window follows the read head alone.
-    EXPECT_EQ(plan.needed, join({0}, span(97, 99)));
+    // The preload window and the needed pieces follow the read head alone.
+    EXPECT_EQ(plan.window, span(20, 29));
+    EXPECT_EQ(plan.needed, join(join({0}, span(20, 29)), {99}));
     for (std::size_t i = 1; i < plan.urgent.size(); ++i)
         EXPECT_LE(plan.urgent[i - 1].deadlineMs, plan.urgent[i].deadlineMs);
 }
@@ -98,7 +132,7 @@ TEST(StreamPolicy, CountsPiecesOfAFileThatStartsInsideThePieceOfAnother)
 {
     // 3 MiB starting half-way through piece 4 of its torrent: pieces 4 to 7.
     const FileLayout episode{"/data/e2.mkv", "e2.mkv", 3 * MiB, 4 * MiB + MiB / 2, static_cast<int>(MiB)};
-    const StreamPolicy::Plan plan = StreamPolicy::plan(episode, kPreload, 0, {});
+    const StreamPolicy::Plan plan = planAt(episode, kPreload, 0);
     EXPECT_EQ(plan.needed, span(4, 7));
     EXPECT_EQ(plan.startup, span(4, 7));
     EXPECT_EQ(deadlineOf(plan, 4), 0);
@@ -109,7 +143,7 @@ TEST(StreamPolicy, CountsPiecesOfAFileThatStartsInsideThePieceOfAnother)
 TEST(StreamPolicy, AFileSmallerThanAPieceIsOnePiece)
 {
     const FileLayout tiny{"/data/t.avi", "t.avi", 1000, 0, static_cast<int>(MiB)};
-    const StreamPolicy::Plan plan = StreamPolicy::plan(tiny, kPreload, 999, {999});
+    const StreamPolicy::Plan plan = planAt(tiny, kPreload, 999, {999}, {0});
     EXPECT_EQ(plan.needed, std::vector<int>{0});
     EXPECT_EQ(plan.startup, std::vector<int>{0});
     ASSERT_EQ(plan.urgent.size(), 1u);
