@@ -209,7 +209,9 @@ void StreamServer::admit(int fd)
         m_open[connection.get()] = Open{connection, true, std::chrono::steady_clock::now()};
         ++m_threads;
     }
-    std::thread([this, connection] { runConnection(connection); }).detach();
+    std::thread([this, connection = std::move(connection)]() mutable {
+        runConnection(std::move(connection));
+    }).detach();
 }
 
 void StreamServer::setWaiting(const HttpConnection* connection, bool waiting)
@@ -242,7 +244,7 @@ void StreamServer::runConnection(std::shared_ptr<HttpConnection> connection)
     t_connection = nullptr;
     std::lock_guard lock(m_connectionsMutex);
     m_open.erase(connection.get());
-    connection.reset();   // closes the socket before the server can be destroyed
+    connection.reset();   // the last owner: closes the socket before stop() can return
     if (--m_threads == 0)
         m_connectionsDone.notify_all();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -54,7 +55,8 @@ bool RawClient::receive(std::string& into, std::size_t count, std::chrono::milli
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (into.size() < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd ready{m_fd, POLLIN, 0};
@@ -72,20 +74,8 @@ bool RawClient::receive(std::string& into, std::size_t count, std::chrono::milli
 
 bool RawClient::receiveAll(std::string& into, std::chrono::milliseconds bound)
 {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd ready{m_fd, POLLIN, 0};
-        if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0)
-            continue;
-        char chunk[16384];
-        const ssize_t n = ::recv(m_fd, chunk, sizeof(chunk), 0);
-        if (n <= 0)
-            return true;
-        into.append(chunk, static_cast<std::size_t>(n));
-    }
+    // No count is ever reached: true means the server closed.
+    return receive(into, std::numeric_limits<std::size_t>::max(), bound);
 }
 
 bool RawClient::closedByServer()
