@@ -10,6 +10,9 @@ time, each on fresh data folders. Measured per tool (see bench/README.md):
   seek50    time for a fresh 64 KiB Range request at 50 % of the file, issued right after the
             first 64 KiB at offset 0 arrived (run A);
   seek90    the same at 90 %, on a fresh run (run B), so neither seek profits from the other;
+  steady    a seek during steady playback (run S): a player reads from offset 0 at a playback
+            pace; at a random moment 2-5 s after its first 64 KiB it drops that connection and
+            asks for 64 KiB at a random offset between 20 % and 80 % of the file;
   complete  time for a whole-file GET started after seek50 (it ends when the tool has the whole
             file; its bytes are checked against the source);
   tput      a second and third whole-file GET once the file is complete; the third is reported
@@ -28,6 +31,7 @@ import hashlib
 import http.client
 import json
 import os
+import random
 import re
 import shutil
 import signal
@@ -46,8 +50,12 @@ PROBE = 65536
 BUF = 1 << 20
 
 CHILDREN = []          # Popen objects, each the leader of its own process group
-TOOLS = ("velmor", "peerflix", "webtorrent")
-TOOL_LABEL = {"velmor": "VELMOR (velmor-stream)", "peerflix": "peerflix 0.39.0", "webtorrent": "webtorrent-cli 4.1.0"}
+TOOLS = ("velmor", "velmor-app", "velmor-before", "peerflix", "webtorrent")
+OURS = ("velmor", "velmor-app", "velmor-before")
+TOOL_LABEL = {"velmor": "VELMOR (velmor-stream --loopback)", "velmor-app": "VELMOR, the app's settings (uTP on)",
+              "velmor-before": "VELMOR before (--velmor-before)", "peerflix": "peerflix 0.39.0",
+              "webtorrent": "webtorrent-cli 4.1.0"}
+PLAY_RATE = 1 * MiB    # bytes per second a playing player reads during run S
 
 
 def log(msg):
@@ -159,20 +167,33 @@ def median(values):
     return present[mid] if len(present) % 2 else (present[mid - 1] + present[mid]) / 2
 
 
-def warm_up(args, swarm, work):
-    """One unmeasured velmor-stream run until it has the metadata. The seeders answer their very
-    first client about a second later than the ones after it; without this, that second would
-    fall on whichever tool runs first."""
-    log("  warm-up: one unmeasured client fetches the metadata")
-    data = tempfile.mkdtemp(prefix="warm-up-", dir=work)
-    child = Child("warm-up", [args.velmor, swarm.magnet, "--loopback", f"--data={data}"],
-                  os.path.join(work, f"warm-up-{swarm.rate}.log"))
-    try:
-        if not child.wait_for(r"^http://127\.0\.0\.1:", time.monotonic() + 30):
-            log("  warm-up: no metadata within 30 s (continuing)")
-    finally:
-        child.stop()
-        shutil.rmtree(data, ignore_errors=True)
+def warm_up(args, swarm, work, tools, source_bytes):
+    """One unmeasured run per tool until it serves its first 64 KiB. The seeders answer their
+    very first client later than the ones after it, and each tool's own first start (node's
+    module cache, the disk) is slower: every tool gets the same warm-up before it is measured."""
+    for tool in tools:
+        log(f"  warm-up: {tool} fetches the first 64 KiB, unmeasured")
+        data = tempfile.mkdtemp(prefix=f"warm-up-{tool}-", dir=work)
+        argv, pattern, fixed = tool_command(tool, args, swarm, data, free_port())
+        child = Child(f"warm-up-{tool}", argv, os.path.join(work, f"warm-up-{tool}-{swarm.rate}.log"))
+        state = {"url": fixed}
+
+        def url_of():
+            if state["url"] is None:
+                found = child.find(pattern)
+                if found:
+                    state["url"] = found[1].group(1)
+            if child.proc.poll() is not None:
+                raise Failed(f"exited with code {child.proc.returncode}")
+            return state["url"]
+
+        try:
+            poll_range(url_of, 0, source_bytes(0, PROBE), time.monotonic() + 60)
+        except (Failed, OSError, http.client.HTTPException) as error:
+            log(f"  warm-up: {tool}: {error} (continuing)")
+        finally:
+            child.stop()
+            shutil.rmtree(data, ignore_errors=True)
     time.sleep(1)
 
 
@@ -316,7 +337,8 @@ def read_disk(path):
 class Swarm:
     def __init__(self, args, source, work, rate):
         self.rate = rate
-        argv = [args.seeder, source, f"--seeders={args.seeders}", f"--rate={rate}", f"--piece-size={args.piece_kib * 1024}"]
+        argv = [args.seeder, source, f"--seeders={args.seeders}", f"--rate={rate}", f"--piece-size={args.piece_kib * 1024}",
+            f"--tick-ms={args.seeder_tick_ms}"]
         self.child = Child("seeder", argv, os.path.join(work, f"seeder-{rate}.log"))
         found = self.child.wait_for(r"^magnet:\?", time.monotonic() + 120)
         if not found:
@@ -334,8 +356,11 @@ def tool_command(tool, args, swarm, data, http_port):
     """(argv, how the stream URL is found: (regex on output, rewrite) or a fixed URL)."""
     node = [args.node, "--require", os.path.join(HERE, "loopback-preload.cjs")]
     modules = os.path.join(HERE, "node_modules")
-    if tool == "velmor":
-        argv = [args.velmor, swarm.magnet, "--loopback", f"--data={data}", f"--port={http_port}"]
+    if tool in OURS:
+        exe = args.velmor_before if tool == "velmor-before" else args.velmor
+        # The app's own settings: uTP, DHT, LSD as the app has them (no internet here).
+        loopback = [] if tool == "velmor-app" else ["--loopback"]
+        argv = [exe, swarm.magnet] + loopback + [f"--data={data}", f"--port={http_port}"]
         return argv, r"^(http://127\.0\.0\.1:\d+/\S+)", None
     if tool == "peerflix":
         argv = node + [os.path.join(modules, "peerflix", "app.js"), swarm.magnet, "-q", "-h", "127.0.0.1",
@@ -355,9 +380,34 @@ def tool_command(tool, args, swarm, data, http_port):
     raise ValueError(tool)
 
 
-def run_tool(tool, args, swarm, work, source_bytes, digest, size, seek_fraction, full, run_name):
-    """One fresh run: first 64 KiB at 0, then one seek; with `full`, the whole-file reads too."""
-    label = f"{tool}-{'limited' if swarm.rate else 'unlimited'}-{run_name}-seek{int(seek_fraction * 100)}"
+def play(url, stop, deadline):
+    """A player reading from offset 0 at PLAY_RATE until `stop` is set (then it hangs up)."""
+    port, path = split_url(url)
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    try:
+        conn.request("GET", path, headers={"Range": "bytes=0-"})
+        response = conn.getresponse()
+        start = time.monotonic()
+        got = 0
+        while not stop.is_set() and time.monotonic() < deadline:
+            chunk = response.read(PROBE)
+            if not chunk:
+                break
+            got += len(chunk)
+            ahead = start + got / PLAY_RATE - time.monotonic()
+            if ahead > 0:
+                stop.wait(ahead)
+    except (OSError, http.client.HTTPException):
+        pass
+    finally:
+        conn.close()
+
+
+def run_tool(tool, args, swarm, work, source_bytes, digest, size, seek_fraction, full, run_name, rng):
+    """One fresh run: first 64 KiB at 0, then one seek (seek_fraction None: the steady-playback
+    seek); with `full`, the whole-file reads too."""
+    kind = "steady" if seek_fraction is None else f"seek{int(seek_fraction * 100)}"
+    label = f"{tool}-{'limited' if swarm.rate else 'unlimited'}-{run_name}-{kind}"
     data = tempfile.mkdtemp(prefix=f"data-{label}-", dir=work)
     http_port = free_port()
     argv, pattern, fixed = tool_command(tool, args, swarm, data, http_port)
@@ -380,9 +430,24 @@ def run_tool(tool, args, swarm, work, source_bytes, digest, size, seek_fraction,
         t_first = poll_range(url_of, 0, source_bytes(0, PROBE), deadline)
         result["first_s"] = t_first - t0
         result["url"] = state["url"]
+        if seek_fraction is None:
+            # Steady playback, then a seek at a random moment to a random place.
+            after = rng.uniform(2.0, 5.0)
+            fraction = rng.uniform(0.2, 0.8)
+            stop = threading.Event()
+            player = threading.Thread(target=play, args=(state["url"], stop, time.monotonic() + 30), daemon=True)
+            player.start()
+            stop.wait(after)
+            stop.set()
+            player.join(timeout=10)
+            result["steady_after_s"] = after
+            result["steady_fraction"] = fraction
+            seek_fraction = fraction
+            key = "steady_s"
+        else:
+            key = f"seek{int(seek_fraction * 100)}_s"
         offset = int(size * seek_fraction)
         t_seek0 = time.monotonic()
-        key = f"seek{int(seek_fraction * 100)}_s"
         try:
             t_seek = poll_range(url_of, offset, source_bytes(offset, PROBE), t_seek0 + args.seek_timeout)
             result[key] = t_seek - t_seek0
@@ -433,64 +498,61 @@ def summarize(config):
     """Adds per-metric best-peer and limit ratios to a configuration's results."""
     tools = config["tools"]
     rows = []
-    for metric, unit in (("first_s", "s"), ("seek50_s", "s"), ("seek90_s", "s"), ("tput_MiBps", "MiB/s")):
-        values = {t: tools.get(t, {}).get(metric) for t in TOOLS}
-        peers = [v for t, v in values.items() if t != "velmor" and v is not None]
+    for metric, unit in (("first_s", "s"), ("seek50_s", "s"), ("seek90_s", "s"), ("steady_s", "s"),
+                         ("tput_MiBps", "MiB/s")):
+        values = {t: tools.get(t, {}).get(metric) for t in TOOLS if t in tools}
+        peers = [v for t, v in values.items() if t not in OURS and v is not None]
+        ours = {}
         if unit == "s":
             best_peer = min(peers) if peers else None
             limit = config["limit_piece_s"]
-            vel = values.get("velmor")
-            vs_peer = ratio(best_peer, vel)      # > 1: VELMOR is faster; target >= 2
-            vs_limit = ratio(vel, limit)         # how many times the limit VELMOR takes
-            target = None if vs_peer is None else vs_peer >= 2.0
+            for t in OURS:
+                if t in values:
+                    # > 1: ours is faster; the goal is 2x, or within 1.5x of the one-piece limit
+                    ours[t] = {"vs_peer": ratio(best_peer, values[t]), "vs_limit": ratio(values[t], limit)}
         else:
             best_peer = max(peers) if peers else None
             limit = config["disk_MiBps"]
-            vel = values.get("velmor")
-            vs_peer = ratio(vel, best_peer)      # > 1: VELMOR reads faster
-            vs_limit = ratio(vel, limit)         # share of the warm disk read; target >= 0.8
-            target = None if vs_limit is None else vs_limit >= 0.8
+            for t in OURS:
+                if t in values:
+                    ours[t] = {"vs_peer": ratio(values[t], best_peer), "vs_limit": ratio(values[t], limit)}
         rows.append({"metric": metric, "unit": unit, "values": values, "best_peer": best_peer, "limit": limit,
-                     "velmor_vs_best_peer": vs_peer, "velmor_vs_limit": vs_limit, "target_met": target})
+                     "ours": ours})
     config["summary"] = rows
 
 
 METRIC_LABEL = {"first_s": "first 64 KiB at 0", "seek50_s": "seek 50 % (64 KiB)", "seek90_s": "seek 90 % (64 KiB)",
-                "tput_MiBps": "whole-file read, complete"}
+                "steady_s": "seek in steady playback (64 KiB)", "tput_MiBps": "whole-file read, complete"}
 
 
 def table(config):
     name = config["name"]
     out = [f"### {name}: {config['description']}", ""]
-    out.append("| metric | VELMOR | peerflix | webtorrent-cli | best peer | limit | VELMOR vs best peer | VELMOR vs limit | target |")
-    out.append("|---|---|---|---|---|---|---|---|---|")
+    present = [t for t in TOOLS if t in config["tools"]]
+    ours = [t for t in present if t in OURS]
+    out.append("| metric | " + " | ".join(TOOL_LABEL[t] for t in present) + " | best peer | limit | "
+               + " | ".join(f"{TOOL_LABEL[t]} vs best peer" for t in ours) + " |")
+    out.append("|---" * (len(present) + 3 + len(ours)) + "|")
     for row in config["summary"]:
         vals = row["values"]
         if row["unit"] == "s":
-            cells = [fmt_s(vals[t]) for t in TOOLS]
+            cells = [fmt_s(vals.get(t)) for t in present]
             best = fmt_s(row["best_peer"]) if row["best_peer"] is not None else "n/a"
             limit = fmt_s(row["limit"]) if row["limit"] is not None else "n/a"
-            vs_peer = ("n/a" if row["velmor_vs_best_peer"] is None
-                       else f"{row['velmor_vs_best_peer']:.2f}× faster")
-            vs_limit = "n/a" if row["velmor_vs_limit"] is None else f"{row['velmor_vs_limit']:.1f}× the limit"
-            goal = "≥ 2× faster than best peer"
+            ratios = [fmt_x(row["ours"][t]["vs_peer"]) + ("" if row["ours"][t]["vs_limit"] is None
+                                                         else f" ({row['ours'][t]['vs_limit']:.1f}× the limit)")
+                      for t in ours]
         else:
-            cells = ["FAIL" if vals[t] is None else f"{vals[t]:.0f} MiB/s" for t in TOOLS]
+            cells = ["FAIL" if vals.get(t) is None else f"{vals[t]:.0f} MiB/s" for t in present]
             best = "n/a" if row["best_peer"] is None else f"{row['best_peer']:.0f} MiB/s"
             limit = f"{row['limit']:.0f} MiB/s (disk, warm)"
-            vs_peer = "n/a" if row["velmor_vs_best_peer"] is None else f"{row['velmor_vs_best_peer']:.2f}×"
-            vs_limit = "n/a" if row["velmor_vs_limit"] is None else f"{row['velmor_vs_limit'] * 100:.0f} %"
-            ceiling = config.get("http_ceiling_MiBps")
-            if ceiling and vals.get("velmor") is not None:
-                vs_limit += f" ({vals['velmor'] / ceiling * 100:.0f} % of the {ceiling:.0f} MiB/s HTTP ceiling)"
-            goal = "≥ 80 % of disk"
-        met = {True: "met", False: "MISSED", None: "n/a"}[row["target_met"]]
-        out.append(f"| {METRIC_LABEL[row['metric']]} | " + " | ".join(cells)
-                   + f" | {best} | {limit} | {vs_peer} | {vs_limit} | {met} ({goal}) |")
+            ratios = [fmt_x(row["ours"][t]["vs_peer"]) for t in ours]
+        out.append(f"| {METRIC_LABEL[row['metric']]} | " + " | ".join(cells) + f" | {best} | {limit} | "
+                   + " | ".join(ratios) + " |")
     out.append("")
-    extra = ["| tool | first 64 KiB, every run | seek 50 %, every run | seek 90 %, every run | URL printed, every run "
-             "| whole file after seek 50 % | HTTP passes (complete file) | errors |",
-             "|---|---|---|---|---|---|---|---|"]
+    extra = ["| tool | first 64 KiB, every run | seek 50 %, every run | seek 90 %, every run | steady seek, every run "
+             "| URL printed, every run | whole file after seek 50 % | HTTP passes (complete file) | errors |",
+             "|---|---|---|---|---|---|---|---|---|"]
 
     def listing(values):
         return ", ".join("FAIL" if v is None else f"{v:.2f}" for v in values) or "—"
@@ -502,12 +564,13 @@ def table(config):
         summary = config["tools"][t]
         a = runs.get("A", {})
         errors = "; ".join(f"{name}: {x}" for name, r in runs.items()
-                           for x in (r.get("error"), r.get("seek50_error"), r.get("seek90_error")) if x)
+                           for x in (r.get("error"), r.get("seek50_error"), r.get("seek90_error"),
+                                     r.get("steady_error")) if x)
         passes = ", ".join(f"{size_mib(config) / p:.0f}" for p in a.get("read_passes_s", [])) or "—"
         printed = ", ".join("—" if r.get("url_printed_s") is None else f"{r['url_printed_s']:.2f}"
                             for r in runs.values())
         extra.append(f"| {TOOL_LABEL[t]} | {listing(summary['first_all_s'])} | {listing(summary['seek50_all_s'])} | "
-                     f"{listing(summary['seek90_all_s'])} | {printed} | {fmt_s(a.get('complete_s'))} | "
+                     f"{listing(summary['seek90_all_s'])} | {listing(summary['steady_all_s'])} | {printed} | {fmt_s(a.get('complete_s'))} | "
                      f"{passes} MiB/s | {errors or '—'} |")
     out += extra + [""]
     return "\n".join(out)
@@ -527,7 +590,7 @@ def main():
     parser.add_argument("--seeders", type=int, default=4)
     parser.add_argument("--rate", type=int, default=2 * MiB, help="bytes/s per seeder in the limited configuration")
     parser.add_argument("--configs", default="limited,unlimited")
-    parser.add_argument("--tools", default=",".join(TOOLS))
+    parser.add_argument("--tools", default=None, help="default: every tool (velmor-before with --velmor-before)")
     parser.add_argument("--repeat", type=int, default=3,
                         help="first byte and seeks are measured this many times per tool (medians reported)")
     parser.add_argument("--first-timeout", type=float, default=90)
@@ -538,6 +601,10 @@ def main():
     parser.add_argument("--keep-data", action="store_true", help="keep the scratch folder and the tools' data")
     parser.add_argument("--out", default=None, help="results file stem (default: bench/stream/results-<UTC time>)")
     parser.add_argument("--node", default=shutil.which("node") or "node")
+    parser.add_argument("--seeder-tick-ms", type=int, default=50, help="the seeders' libtorrent tick")
+    parser.add_argument("--velmor-before", default=None,
+                        help="another velmor-stream binary (e.g. built from main) to run as tool velmor-before")
+    parser.add_argument("--seed", type=int, default=1, help="random seed of the steady-playback seeks")
     args = parser.parse_args()
 
     signal.signal(signal.SIGINT, on_signal)
@@ -547,11 +614,15 @@ def main():
 
     args.seeder = os.path.join(args.build, "bin", "velmor-seeder")
     args.velmor = os.path.join(args.build, "bin", "velmor-stream")
+    if args.tools is None:
+        args.tools = ",".join(t for t in TOOLS if t != "velmor-before" or args.velmor_before)
     tools = [t for t in args.tools.split(",") if t]
+    if "velmor-before" in tools and not args.velmor_before:
+        parser.error("tool velmor-before needs --velmor-before=PATH")
     for t in tools:
         if t not in TOOLS:
             parser.error(f"unknown tool {t}")
-    for exe in (args.seeder, args.velmor):
+    for exe in (args.seeder, args.velmor) + ((args.velmor_before,) if args.velmor_before else ()):
         if not os.access(exe, os.X_OK):
             parser.error(f"{exe} is missing: build it first (scripts/build.sh)")
     for mod in ("peerflix/app.js", "webtorrent-cli/bin/cmd.js"):
@@ -608,8 +679,13 @@ def main():
                      "median over every run of the tool",
             "seek": "fresh Range GET of 64 KiB at 50 % (runs A*) or 90 % (runs B*), issued right after the first 64 KiB "
                     "at 0; each seek on its own fresh run; median over the runs",
-            "warm_up": "one unmeasured velmor-stream run per configuration until it has the metadata, before the first "
-                       "measured run (the seeders answer their very first client about 1 s late)",
+            "warm_up": "per configuration, one unmeasured run of every tool until it serves its first 64 KiB, before "
+                       "the first measured run",
+            "steady": "run S: a player reads from 0 at 1 MiB/s; 2-5 s (random) after the first 64 KiB it hangs up and "
+                      "asks 64 KiB at a random 20-80 % of the file; median over the S runs",
+            "seeders": "velmor-seeder checks its data before printing the magnet link (no seed mode) and ticks every "
+                       "--seeder-tick-ms (50 by default; libtorrent's 500 ms hands out rate-limit quota in half-second "
+                       "steps)",
             "complete": "whole-file GET after seek50 in run A; bytes checked by SHA-1",
             "tput": "two more whole-file GETs once complete; the second one is reported",
             "disk": "plain read of the source file, twice; the second (warm cache) is reported",
@@ -643,17 +719,20 @@ def main():
             log(f"== {name}: {config['description']}")
             swarm = Swarm(args, source, work, rate)
             try:
-                warm_up(args, swarm, work)
-                # Round A: seek to 50 % and the whole file; round B: seek to 90 %; then the
-                # short rounds again (--repeat). The tools take turns in a rotating order.
-                rounds = [("A", 0.5, True), ("B", 0.9, False)]
+                warm_up(args, swarm, work, tools, source_bytes)
+                # Round A: seek to 50 % and the whole file; round B: seek to 90 %; round S: a
+                # seek during steady playback; then the short rounds again (--repeat). The
+                # tools take turns in a rotating order; every tool gets the same random seeks.
+                rounds = [("A", 0.5, True), ("B", 0.9, False), ("S", None, False)]
                 for r in range(2, args.repeat + 1):
-                    rounds += [(f"A{r}", 0.5, False), (f"B{r}", 0.9, False)]
+                    rounds += [(f"A{r}", 0.5, False), (f"B{r}", 0.9, False), (f"S{r}", None, False)]
                 for i, (run_name, fraction, full) in enumerate(rounds):
                     shift = i % len(tools)
                     for tool in tools[shift:] + tools[:shift]:
-                        log(f"  {tool} run {run_name} (seek {int(fraction * 100)} %{', whole file' if full else ''})")
-                        r = run_tool(tool, args, swarm, work, source_bytes, digest, size, fraction, full, run_name)
+                        kind = "steady-playback seek" if fraction is None else f"seek {int(fraction * 100)} %"
+                        log(f"  {tool} run {run_name} ({kind}{', whole file' if full else ''})")
+                        rng = random.Random(f"{args.seed}-{name}-{run_name}")
+                        r = run_tool(tool, args, swarm, work, source_bytes, digest, size, fraction, full, run_name, rng)
                         config["runs"].setdefault(tool, {})[run_name] = r
                         log("    " + ", ".join(f"{k}={v:.3f}" if isinstance(v, float) else f"{k}={v}"
                                                for k, v in r.items() if k not in ("data_dir", "url", "url_printed", "run", "tool")))
@@ -665,6 +744,7 @@ def main():
                 firsts = [r.get("first_s") for r in runs.values()]
                 seek50 = [r.get("seek50_s") for name, r in runs.items() if name.startswith("A")]
                 seek90 = [r.get("seek90_s") for name, r in runs.items() if name.startswith("B")]
+                steady = [r.get("steady_s") for name, r in runs.items() if name.startswith("S")]
                 config["tools"][tool] = {
                     "first_s": median(firsts),
                     "first_all_s": firsts,
@@ -672,6 +752,8 @@ def main():
                     "seek50_all_s": seek50,
                     "seek90_s": median(seek90),
                     "seek90_all_s": seek90,
+                    "steady_s": median(steady),
+                    "steady_all_s": steady,
                     "complete_s": a.get("complete_s"),
                     "tput_MiBps": a.get("tput_MiBps"),
                 }

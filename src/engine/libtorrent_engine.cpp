@@ -214,6 +214,7 @@ StreamSnapshot LibtorrentEngine::streamFile(int torrentId, int fileIndex, qint64
         std::make_unique<StreamController>(id, torrentId, index, source, entry.handle, url, preloadBytes);
     StreamController& stream = *controller;
     m_streams[id] = std::move(controller);
+    markLoneStreams();
     prioritizeFiles(torrentId, -1);   // also applies the new stream's first plan
     // Readers wait until these file priorities are applied: bytes of this file that came
     // with a piece of a neighbouring file while this one was not wanted sit in libtorrent's
@@ -232,6 +233,7 @@ void LibtorrentEngine::endStream(int streamId)
     const int torrentId = it->second->torrentId();
     const int fileIndex = it->second->fileIndex();
     m_streams.erase(it);
+    markLoneStreams();
     // The file goes on downloading slowly, like a file fetched before a stream asks; its
     // pieces lose this stream's priorities with the file priority change.
     Torrent& entry = m_torrents.at(torrentId);
@@ -394,6 +396,15 @@ void LibtorrentEngine::onFilePriorities(Torrent& entry)
             ++it;
         }
     }
+}
+
+void LibtorrentEngine::markLoneStreams()
+{
+    std::map<int, int> perTorrent;
+    for (const auto& [id, stream] : m_streams)
+        ++perTorrent[stream->torrentId()];
+    for (auto& [id, stream] : m_streams)
+        stream->setAlone(perTorrent[stream->torrentId()] == 1);
 }
 
 void LibtorrentEngine::retargetFinished()

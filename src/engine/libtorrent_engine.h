@@ -56,6 +56,7 @@ private:
     void prioritizeFiles(int torrentId, int extraFile);
     void onFilePriorities(Torrent& entry);
     void retargetFinished();
+    void markLoneStreams();
     int activePeers(const lt::torrent_handle& handle) const;
     void poll();
     void publish();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/media_duration.h"
 #include "engine/stream_source.h"
 
 namespace velmor {
@@ -35,15 +36,16 @@ void StreamController::retarget(bool always)
     const int oldPiece = layout.pieceAt(m_head);
     const int newPiece = layout.pieceAt(readers.head);
     const int reach = static_cast<int>(StreamPolicy::kReadyBytes / layout.pieceLength) + 1;
-    if (newPiece < oldPiece - 1 || newPiece > oldPiece + reach)
+    const bool jumped = newPiece < oldPiece - 1 || newPiece > oldPiece + reach;
+    if (jumped)
         m_seeking = true;
     m_generation = readers.generation;
     m_head = readers.head;
     m_plan = StreamPolicy::plan(layout, m_preloadBytes, m_startBytes, {readers.head, readers.probes, readers.awaited});
-    apply(m_source->have());
+    apply(m_source->have(), readers.awaited, jumped);
 }
 
-void StreamController::apply(const std::vector<bool>& have)
+void StreamController::apply(const std::vector<bool>& have, const std::vector<int>& awaited, bool jumped)
 {
     const FileLayout& layout = m_source->layout();
     std::vector<std::pair<lt::piece_index_t, lt::download_priority_t>> priorities;
@@ -80,6 +82,14 @@ void StreamController::apply(const std::vector<bool>& have)
     for (const auto& [piece, ms] : deadlines)
         kept.insert(piece);
     try {
+        if (jumped && m_alone) {
+            // A seek: empty the list on purpose (see the class comment).
+            for (int piece : m_deadlines)
+                m_handle.reset_piece_deadline(piece);
+            for (int piece : awaited)
+                m_handle.reset_piece_deadline(piece);
+            m_deadlines.clear();
+        }
         // New deadlines first, so the list never passes through empty; then the ones that
         // left the plan go, and the priorities come last (a deadline sets top priority).
         for (const auto& [piece, ms] : deadlines)
@@ -106,8 +116,35 @@ void StreamController::release()
     m_deadlines.clear();
 }
 
+void StreamController::lookForDuration(const std::vector<bool>& have)
+{
+    const FileLayout& layout = m_source->layout();
+    const auto present = [&](std::int64_t from, std::int64_t to) {
+        for (int piece = layout.pieceAt(from); piece <= layout.pieceAt(to - 1); ++piece) {
+            if (!have[piece])
+                return false;
+        }
+        return true;
+    };
+    const std::int64_t edge = std::min(StreamPolicy::kEdgeBytes, layout.size);
+    double seconds = 0;
+    if (!m_durationHead && present(0, edge)) {
+        m_durationHead = true;
+        seconds = MediaDuration::find(m_source->peek(0, edge));
+    } else if (m_durationHead && present(layout.size - edge, layout.size)) {
+        m_durationDone = true;
+        seconds = MediaDuration::find(m_source->peek(layout.size - edge, edge));
+    }
+    if (seconds > 0) {
+        m_durationDone = true;
+        setDuration(seconds);
+    }
+}
+
 StreamSnapshot StreamController::snapshot(const lt::torrent_status* status, int activePeers)
 {
+    if (!m_durationDone && m_source->layout().size > 0)
+        lookForDuration(m_source->have());
     const std::vector<bool> have = m_source->have();
     const auto count = [&have](const std::vector<int>& pieces) {
         return static_cast<int>(std::count_if(pieces.begin(), pieces.end(), [&have](int p) { return have[p]; }));

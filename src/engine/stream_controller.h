@@ -23,6 +23,12 @@ class StreamSource;
 // while its list is empty, so the list is kept from emptying in steady playback: besides
 // the deadlines ahead of the readers, the next missing pieces of the preload window hold
 // placeholder deadlines far in the future (kPlaceholders of them, renewed as they finish).
+// A seek is the one time that cancellation is wanted: peers hold seconds of requests for
+// the old window (libtorrent's slow start grows a peer's queue to hundreds of blocks, up to
+// what the peer advertises), and the piece at the new head would queue behind them. So on
+// a jump of the read head a stream that is alone on its torrent takes back all its
+// deadlines and sets the new ones on the empty list, which makes libtorrent cancel the
+// requests in flight for other pieces.
 //
 // States:
 // - idle: not judged yet (the snapshot streamFile returns), or the torrent is checking its
@@ -56,12 +62,16 @@ public:
     // A piece of the torrent finished: true when it held one of this stream's deadlines,
     // so the plan should be applied again to keep the deadline list from emptying.
     bool holdsDeadline(int piece) const { return m_deadlines.contains(piece); }
+    // Whether this is the only stream of its torrent (see the cancellation on a seek above).
+    void setAlone(bool alone) { m_alone = alone; }
     // Takes back this stream's deadlines (the stream ends); file priorities are the engine's.
     void release();
     StreamSnapshot snapshot(const lt::torrent_status* status, int activePeers = 0);
 
 private:
-    void apply(const std::vector<bool>& have);
+    void apply(const std::vector<bool>& have, const std::vector<int>& awaited, bool jumped);
+    // Reads the duration from the file's first (and, failing that, last) MiB once they are there.
+    void lookForDuration(const std::vector<bool>& have);
 
     const int m_id;
     const int m_torrentId;
@@ -77,6 +87,9 @@ private:
     std::uint64_t m_generation = 0;
     std::int64_t m_head = 0;
     bool m_seeking = false;
+    bool m_alone = false;
+    bool m_durationHead = false;   // looked in the first MiB
+    bool m_durationDone = false;   // found it, or looked in both edges
 };
 
 } // namespace velmor

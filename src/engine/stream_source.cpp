@@ -221,6 +221,13 @@ std::int64_t StreamSource::read(std::int64_t offset, char* buffer, std::int64_t 
     }
 }
 
+std::string StreamSource::peek(std::int64_t offset, std::int64_t length) const
+{
+    std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)), '\0');
+    bytes.resize(static_cast<std::size_t>(readOnce(offset, bytes.data(), length)));
+    return bytes;
+}
+
 void StreamSource::pieceFinished(int piece)
 {
     {

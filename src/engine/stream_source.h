@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <libtorrent/torrent_handle.hpp>
@@ -58,6 +59,8 @@ public:
     std::int64_t read(std::int64_t offset, char* buffer, std::int64_t length);
 
     // Engine side.
+    // Up to `length` bytes from the file as they are now, without waiting or retrying.
+    std::string peek(std::int64_t offset, std::int64_t length) const;
     void pieceFinished(int piece);
     // Adds every verified piece of a full piece list (the state updates), in case a notice
     // of a finished piece was lost.
