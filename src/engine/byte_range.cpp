@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <optional>
 
 namespace velmor {
@@ -17,72 +18,98 @@ std::string_view trim(std::string_view text)
     return text;
 }
 
-// Decimal digits only; nothing that would overflow a file offset.
+// Decimal digits only. Larger values than a file offset can hold saturate: they are
+// still well-formed, only past any end.
 std::optional<std::int64_t> number(std::string_view text)
 {
-    if (text.empty() || text.size() > 18)
+    if (text.empty())
         return std::nullopt;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     std::int64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9')
             return std::nullopt;
-        value = value * 10 + (c - '0');
+        value = value > (kMax - 9) / 10 ? kMax : value * 10 + (c - '0');
     }
     return value;
 }
 
-bool startsWithBytesUnit(std::string_view text)
+bool isBytesUnit(std::string_view unit)
 {
-    constexpr std::string_view unit = "bytes=";
-    if (text.size() < unit.size())
-        return false;
-    for (std::size_t i = 0; i < unit.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != unit[i])
-            return false;
+    constexpr std::string_view bytes = "bytes";
+    return unit.size() == bytes.size()
+        && std::equal(unit.begin(), unit.end(), bytes.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// One range-spec: first and last (each absent when left out), or nothing when malformed.
+struct Spec {
+    std::optional<std::int64_t> first;
+    std::optional<std::int64_t> last;
+};
+
+std::optional<Spec> readSpec(std::string_view text)
+{
+    const std::size_t dash = text.find('-');
+    if (dash == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view from = trim(text.substr(0, dash));
+    const std::string_view to = trim(text.substr(dash + 1));
+    Spec spec;
+    if (!from.empty() && !(spec.first = number(from)))
+        return std::nullopt;
+    if (!to.empty() && !(spec.last = number(to)))
+        return std::nullopt;
+    if (!spec.first && !spec.last)
+        return std::nullopt;
+    if (spec.first && spec.last && *spec.last < *spec.first)
+        return std::nullopt;
+    return spec;
+}
+
+// The bytes a well-formed spec selects from a resource of `size`, if any.
+std::optional<ByteRange> select(const Spec& spec, std::int64_t size)
+{
+    if (!spec.first) {
+        // Suffix form: the last n bytes.
+        if (*spec.last == 0 || size == 0)
+            return std::nullopt;
+        return ByteRange{ByteRange::Kind::Partial, std::max<std::int64_t>(0, size - *spec.last), size - 1};
     }
-    return true;
+    if (*spec.first >= size)
+        return std::nullopt;
+    return ByteRange{ByteRange::Kind::Partial, *spec.first, std::min(spec.last.value_or(size - 1), size - 1)};
 }
 
 } // namespace
 
 ByteRange ByteRange::parse(std::string_view header, std::int64_t size)
 {
-    const ByteRange unsatisfiable{Kind::Unsatisfiable, 0, -1};
-    header = trim(header);
-    if (header.empty())
-        return ByteRange{};
-    if (!startsWithBytesUnit(header))
-        return unsatisfiable;
-    std::string_view rangeText = header.substr(6);
-    rangeText = trim(rangeText.substr(0, rangeText.find(',')));
-    const std::size_t dash = rangeText.find('-');
-    if (dash == std::string_view::npos)
-        return unsatisfiable;
-    const std::string_view from = trim(rangeText.substr(0, dash));
-    const std::string_view to = trim(rangeText.substr(dash + 1));
-
-    if (from.empty()) {
-        // Suffix form: the last n bytes.
-        const auto n = number(to);
-        if (!n)
-            return unsatisfiable;
-        if (*n == 0 || size == 0)
-            return unsatisfiable;
-        return {Kind::Partial, std::max<std::int64_t>(0, size - *n), size - 1};
+    const ByteRange whole{};
+    const std::size_t equals = header.find('=');
+    if (equals == std::string_view::npos || !isBytesUnit(trim(header.substr(0, equals))))
+        return whole;
+    std::optional<ByteRange> chosen;
+    bool any = false;
+    std::string_view rest = header.substr(equals + 1);
+    for (;;) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view element = trim(rest.substr(0, comma));
+        if (!element.empty()) {   // empty list elements do not count
+            const std::optional<Spec> spec = readSpec(element);
+            if (!spec)
+                return whole;   // one malformed range: the header is ignored
+            any = true;
+            if (!chosen)
+                chosen = select(*spec, size);
+        }
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
     }
-    const auto first = number(from);
-    if (!first)
-        return unsatisfiable;
-    std::int64_t last = size - 1;
-    if (!to.empty()) {
-        const auto end = number(to);
-        if (!end || *end < *first)
-            return unsatisfiable;
-        last = std::min(*end, size - 1);
-    }
-    if (*first >= size)
-        return unsatisfiable;
-    return {Kind::Partial, *first, last};
+    if (!any)
+        return whole;
+    return chosen ? *chosen : ByteRange{Kind::Unsatisfiable, 0, -1};
 }
 
 } // namespace velmor

@@ -16,11 +16,11 @@ struct ByteRange {
     std::int64_t length() const { return last - first + 1; }
     bool operator==(const ByteRange&) const = default;
 
-    // Reads "bytes=a-b", "bytes=a-" and "bytes=-n"; an empty header asks for the whole
-    // resource. Of several ranges only the first is answered. A range that starts past the
-    // end is unsatisfiable, and so is a header that cannot be read (other unit, bad syntax,
-    // a > b): cpp-httplib refuses those with 416 before a handler runs, and the server
-    // answers the few shapes it lets through the same way.
+    // Reads "bytes=a-b", "bytes=a-" and "bytes=-n" as RFC 9110 has them; the unit's case
+    // does not matter. Of several ranges the first satisfiable one is answered. A header
+    // that is empty, names another unit or cannot be read (bad syntax, a > b) is ignored:
+    // the whole resource. Ranges that all start past the end (or ask for the last 0 bytes)
+    // are unsatisfiable.
     static ByteRange parse(std::string_view header, std::int64_t size);
 };
 

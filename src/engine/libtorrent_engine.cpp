@@ -4,10 +4,13 @@
 #include <libtorrent/peer_info.hpp>
 #include <libtorrent/torrent_info.hpp>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QMetaObject>
 
 #include "engine/file_choice.h"
+#include "engine/private_folder.h"
 #include "engine/stream_controller.h"
 #include "engine/stream_server.h"
 #include "engine/stream_source.h"
@@ -84,8 +87,14 @@ QCoro::Task<> LibtorrentEngine::start()
 {
     if (m_session)
         co_return;
-    if (!QDir().mkpath(dataDir()))
-        throw EngineError("cannot create the data folder " + dataDir().toStdString());
+    if (!m_config.dataDir.isEmpty()) {
+        // A folder the caller chose is theirs to keep safe.
+        if (!QDir().mkpath(dataDir()))
+            throw EngineError("cannot create the data folder " + dataDir().toStdString());
+    } else {
+        // The temporary directory is shared by every local user.
+        ensurePrivateFolder(QDir::toNativeSeparators(dataDir()).toStdString());
+    }
     auto session = std::make_unique<TorrentSession>(m_config, [this](lt::alert* alert) { onAlert(alert); });
     auto server = std::make_unique<StreamServer>();
     server->start(m_config.streamPort);
@@ -106,7 +115,8 @@ QString LibtorrentEngine::dataDir() const
 {
     if (!m_config.dataDir.isEmpty())
         return m_config.dataDir;
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("velmor-engine"));
+    // One folder per user: others can neither read what is downloaded nor plant links in it.
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("velmor-engine-%1").arg(::geteuid()));
 }
 
 void LibtorrentEngine::requireStarted() const

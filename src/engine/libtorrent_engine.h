@@ -45,7 +45,8 @@ public:
     void endStream(int streamId) override;
     void dropTorrent(int torrentId) override;
 
-    // Where torrents are saved: EngineConfig::dataDir, or a folder in the temporary directory.
+    // Where torrents are saved: EngineConfig::dataDir, or this user's own folder in the
+    // temporary directory (velmor-engine-UID, mode 0700; start() refuses one that is not).
     QString dataDir() const;
 
 private:

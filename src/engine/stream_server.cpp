@@ -1,9 +1,16 @@
 #include "engine/stream_server.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <httplib.h>
 
@@ -12,15 +19,19 @@
 
 #include "engine/api/torrent_engine.h"
 #include "engine/byte_range.h"
+#include "engine/http_connection.h"
 #include "engine/stream_source.h"
 
 namespace velmor {
 
 namespace {
 
-// Enough workers for a few players at once, each with several connections (header probe,
-// index read, playback), some of them parked while they wait for pieces.
-constexpr std::size_t kWorkers = 32;
+// A request head must arrive whole this soon after the connection opens or the previous
+// response ends (the idle keep-alive time).
+constexpr auto kHeadTime = std::chrono::seconds(5);
+constexpr int kMaxRequestsPerConnection = 1000;
+// The client's Range header, renamed as it arrives (see runConnection).
+constexpr char kRangeHeader[] = "X-Velmor-Range";
 // Bytes sent per turn of a response: at most this, and never past the end of a piece.
 constexpr std::int64_t kChunk = 256 * 1024;
 constexpr int kTokenBytes = 16;
@@ -72,7 +83,22 @@ private:
     int m_id;
 };
 
+// The connection the current thread serves.
+thread_local HttpConnection* t_connection = nullptr;
+
 } // namespace
+
+// cpp-httplib's request parsing, routing and response writing, driven connection by
+// connection by the server's own threads instead of the library's accept loop and pool.
+class StreamServer::Http : public httplib::Server {
+public:
+    // Bodies are written while this holds a socket; the library stops them when it does not.
+    void setServing(int listener) { svr_sock_ = listener; }
+    bool answer(httplib::Stream& stream, bool closeAfter, bool& closed)
+    {
+        return process_request(stream, closeAfter, closed, nullptr);
+    }
+};
 
 StreamServer::StreamServer() = default;
 
@@ -84,36 +110,143 @@ StreamServer::~StreamServer()
             source->end();
         m_streams.clear();
     }
-    if (m_server)
-        m_server->stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    stop();
 }
 
 void StreamServer::start(int port)
 {
-    m_server = std::make_unique<httplib::Server>();
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-    m_server->set_keep_alive_timeout(5);
-    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-        serve(request, response);
-    };
+    m_http = std::make_unique<Http>();
+    m_http->set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(kHeadTime).count());
+    m_http->set_keep_alive_max_count(kMaxRequestsPerConnection);
     const std::string route = "/([0-9a-f]{" + std::to_string(kTokenBytes * 2) + "})(/.*)?";
-    m_server->Get(route, handler);
-    if (port == 0)
-        m_port = m_server->bind_to_any_port("127.0.0.1");
-    else
-        m_port = m_server->bind_to_port("127.0.0.1", port) ? port : -1;
-    if (m_port <= 0)
+    m_http->Get(route, [this](const httplib::Request& request, httplib::Response& response) {
+        serve(request, response);
+    });
+
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    socklen_t length = sizeof(address);
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0
+        || ::listen(m_listener, SOMAXCONN) != 0
+        || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (m_listener >= 0)
+            ::close(m_listener);
+        m_listener = -1;
         throw EngineError("the stream server cannot listen on 127.0.0.1:" + std::to_string(port));
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    // stop() only stops a running server: one stopped before its loop began would run on.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!m_server->is_running()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            throw EngineError("the stream server did not start");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    m_port = ntohs(address.sin_port);
+    m_http->setServing(m_listener);
+    m_acceptor = std::thread([this] { acceptLoop(); });
+}
+
+void StreamServer::stop()
+{
+    if (m_listener < 0)
+        return;
+    m_stopping = true;
+    m_http->setServing(INVALID_SOCKET);
+    ::shutdown(m_listener, SHUT_RDWR);   // wakes accept()
+    if (m_acceptor.joinable())
+        m_acceptor.join();
+    ::close(m_listener);
+    m_listener = -1;
+    std::unique_lock lock(m_connectionsMutex);
+    for (auto& [key, open] : m_open)
+        open.connection->abort();
+    m_connectionsDone.wait(lock, [this] { return m_threads == 0; });
+}
+
+void StreamServer::acceptLoop()
+{
+    while (!m_stopping) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            admit(fd);
+            continue;
+        }
+        if (m_stopping)
+            return;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            // Out of descriptors: the connection waits in the backlog until one is free.
+            pollfd none{};
+            ::poll(&none, 0, 10);
+        }
+    }
+}
+
+void StreamServer::admit(int fd)
+{
+    auto connection = std::make_shared<HttpConnection>(fd);
+    {
+        std::lock_guard lock(m_connectionsMutex);
+        if (static_cast<int>(m_open.size()) >= kMaxConnections) {
+            // Make room by closing the connection that has waited longest for a request.
+            auto oldest = m_open.end();
+            for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+                if (it->second.waiting && (oldest == m_open.end() || it->second.since < oldest->second.since))
+                    oldest = it;
+            }
+            if (oldest == m_open.end()) {
+                // Every connection is serving a stream: refuse this one at once.
+                static constexpr char busy[] =
+                    "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                ::send(fd, busy, sizeof(busy) - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+                // What the client has sent is dropped first: closing on unread bytes would
+                // reset the connection, and the client might lose the answer.
+                char request[4096];
+                while (::recv(fd, request, sizeof(request), MSG_DONTWAIT) > 0) {
+                }
+                return;   // the connection closes as it goes
+            }
+            oldest->second.connection->abort();
+            m_open.erase(oldest);
+        }
+        m_open[connection.get()] = Open{connection, true, std::chrono::steady_clock::now()};
+        ++m_threads;
+    }
+    std::thread([this, connection = std::move(connection)]() mutable {
+        runConnection(std::move(connection));
+    }).detach();
+}
+
+void StreamServer::setWaiting(const HttpConnection* connection, bool waiting)
+{
+    std::lock_guard lock(m_connectionsMutex);
+    const auto it = m_open.find(connection);
+    if (it == m_open.end())
+        return;
+    it->second.waiting = waiting;
+    it->second.since = std::chrono::steady_clock::now();
+}
+
+void StreamServer::runConnection(std::shared_ptr<HttpConnection> connection)
+{
+    t_connection = connection.get();
+    for (;;) {
+        setWaiting(connection.get(), true);
+        const HttpConnection::Head head = connection->readHead(std::chrono::steady_clock::now() + kHeadTime);
+        if (head != HttpConnection::Head::Complete || m_stopping)
+            break;
+        setWaiting(connection.get(), false);
+        // The Range header is answered by serve() alone: the library would refuse shapes
+        // that are to be ignored (another unit, "Bytes=") before any handler runs.
+        connection->renameHeader("Range", kRangeHeader);
+        connection->setAbandonCheck(nullptr);
+        bool closed = false;
+        if (!m_http->answer(*connection, m_stopping, closed) || closed || m_stopping)
+            break;
+    }
+    t_connection = nullptr;
+    std::lock_guard lock(m_connectionsMutex);
+    m_open.erase(connection.get());
+    connection.reset();   // the last owner: closes the socket before stop() can return
+    if (--m_threads == 0)
+        m_connectionsDone.notify_all();
 }
 
 std::string StreamServer::publish(std::shared_ptr<StreamSource> source)
@@ -157,11 +290,14 @@ std::string StreamServer::contentType(const std::string& fileName)
     return "application/octet-stream";
 }
 
-bool StreamServer::hostAllowed(const std::string& host) const
+bool StreamServer::hostAllowed(const httplib::Request& request) const
 {
-    // A page that rebinds its own DNS name to 127.0.0.1 still sends its own name here.
+    // An HTTP/1.0 player may send no Host at all; browsers always send one, and a page that
+    // rebinds its own DNS name to 127.0.0.1 still sends its own name here.
+    if (!request.has_header("Host"))
+        return request.version == "HTTP/1.0";
     const std::string port = std::string(":").append(std::to_string(m_port));
-    const std::string value = lowercase(host);
+    const std::string value = lowercase(request.get_header_value("Host"));
     if (!value.ends_with(port))
         return false;
     const std::string name = value.substr(0, value.size() - port.size());
@@ -177,7 +313,7 @@ std::shared_ptr<StreamSource> StreamServer::find(const std::string& token) const
 
 void StreamServer::serve(const httplib::Request& request, httplib::Response& response)
 {
-    if (!hostAllowed(request.get_header_value("Host"))) {
+    if (!hostAllowed(request)) {
         response.status = 403;
         return;
     }
@@ -188,11 +324,7 @@ void StreamServer::serve(const httplib::Request& request, httplib::Response& res
     }
     const FileLayout& layout = source->layout();
 
-    // The library has parsed the Range header into `ranges` and would answer it itself
-    // (several ranges as a multipart body). Ranges are answered here, one at most, so its
-    // copy is emptied; the request object itself is not const.
-    const_cast<httplib::Request&>(request).ranges.clear();
-    const ByteRange range = ByteRange::parse(request.get_header_value("Range"), layout.size);
+    const ByteRange range = ByteRange::parse(request.get_header_value(kRangeHeader), layout.size);
 
     response.set_header("Accept-Ranges", "bytes");
     if (range.kind == ByteRange::Kind::Unsatisfiable) {
@@ -223,14 +355,19 @@ void StreamServer::serve(const httplib::Request& request, httplib::Response& res
         return;
     }
 
+    // A paused player keeps its connection for as long as the stream is served.
+    if (t_connection)
+        t_connection->setAbandonCheck([source] { return source->ended(); });
     auto lease = std::make_shared<ReaderLease>(source, first);
     response.set_content_provider(
         static_cast<std::size_t>(length), type,
         [source, lease, first](std::size_t offset, std::size_t remaining, httplib::DataSink& sink) {
             const std::int64_t position = first + static_cast<std::int64_t>(offset);
+            // is_writable() tells whether the client is still connected, not whether its
+            // buffers have room: a paused player is not a client that has gone.
             const auto wait = source->waitForPiece(lease->id(), position, [&sink] { return !sink.is_writable(); });
             if (wait != StreamSource::Wait::Ready)
-                return false;   // stream ended or client gone: the library drops the connection
+                return false;   // stream ended or client gone: the connection closes
             const FileLayout& layout = source->layout();
             const std::int64_t chunk = std::min({static_cast<std::int64_t>(remaining), kChunk,
                                                  layout.pieceEnd(layout.pieceAt(position)) - position});

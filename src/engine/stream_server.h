@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -7,18 +10,26 @@
 #include <thread>
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 }
 
 namespace velmor {
 
+class HttpConnection;
 class StreamSource;
 
 // The local HTTP server behind stream URLs: 127.0.0.1 only, one random token per stream
-// in the path, and nothing else on disk reachable. Requests run on the server's own
-// worker threads; each waits for the pieces it needs and then sends them from disk.
+// in the path, and nothing else on disk reachable. Each connection has its own thread;
+// a request waits for the pieces it needs and then sends them from disk, and a player
+// may pause reading for as long as it likes.
+//
+// Any local process can connect, so connections are bounded: a request head must arrive
+// whole within a few seconds (also after the previous response: idle keep-alive), and
+// at most kMaxConnections are open. When they all are, a new connection takes the place
+// of the one that has waited longest for a request head; when every one is busy serving,
+// the new one is refused at once. A player, which sends its request as it connects,
+// therefore always gets a connection, however many idle or slow ones others hold.
 class StreamServer {
 public:
     StreamServer();
@@ -39,16 +50,38 @@ public:
     // The content type players expect for the file name's extension.
     static std::string contentType(const std::string& fileName);
 
+    static constexpr int kMaxConnections = 64;
+
 private:
+    class Http;
+    struct Open {
+        std::shared_ptr<HttpConnection> connection;
+        bool waiting = true;   // for a request head, since `since`
+        std::chrono::steady_clock::time_point since;
+    };
+
+    void acceptLoop();
+    void admit(int fd);
+    void runConnection(std::shared_ptr<HttpConnection> connection);
+    void setWaiting(const HttpConnection* connection, bool waiting);
+    void stop();
     void serve(const httplib::Request& request, httplib::Response& response);
-    bool hostAllowed(const std::string& host) const;
+    bool hostAllowed(const httplib::Request& request) const;
     std::shared_ptr<StreamSource> find(const std::string& token) const;
 
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
+    std::unique_ptr<Http> m_http;
+    int m_listener = -1;
+    std::thread m_acceptor;
     int m_port = 0;
+    std::atomic<bool> m_stopping = false;
+
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<StreamSource>> m_streams;   // by token
+
+    std::mutex m_connectionsMutex;
+    std::condition_variable m_connectionsDone;
+    std::map<const HttpConnection*, Open> m_open;   // connections counted against the limit
+    int m_threads = 0;                               // connection threads still running
 };
 
 } // namespace velmor

@@ -186,7 +186,8 @@ StreamSource::Wait StreamSource::waitForWritten(int piece, const std::function<b
 
 std::int64_t StreamSource::readOnce(std::int64_t offset, char* buffer, std::int64_t length) const
 {
-    const int fd = ::open(m_layout.path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never through a link planted where the file should be.
+    const int fd = ::open(m_layout.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     std::int64_t done = 0;
     if (fd < 0)
         return 0;

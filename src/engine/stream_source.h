@@ -50,7 +50,8 @@ public:
     // The reader is at `offset` now; bytes it passed over count as delivered.
     void moveReader(int reader, std::int64_t offset);
     // Blocks until the piece holding `offset` is verified and in the file, the stream ends
-    // or the client leaves.
+    // or the client leaves. `clientGone` tells a closed connection only: a player that has
+    // paused and stopped reading has not gone.
     Wait waitForPiece(int reader, std::int64_t offset, const std::function<bool()>& clientGone);
     // Reads from the file on disk. A failed read is tried again for a while (a file that
     // libtorrent is still creating or moving); -1 when it keeps failing, which the stream

@@ -1,13 +1,17 @@
+#include <algorithm>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "engine/stream_server.h"
 #include "engine/stream_source.h"
 #include "engine/support/http_fetch.h"
+#include "engine/support/raw_client.h"
 
 // The server over a plain file whose pieces the test marks as present or missing: no
 // torrent, so waiting, arriving pieces and hang-ups happen exactly when the test says.
@@ -19,6 +23,7 @@ using test::fetch;
 using test::fetchAsync;
 using test::FetchOptions;
 using test::waitUntil;
+using namespace std::chrono_literals;
 
 constexpr int kPiece = 64 << 10;
 constexpr int kPieces = 10;
@@ -28,31 +33,45 @@ class StreamServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::mt19937 random(7);
-        m_data.resize(kSize);
-        for (char& byte : m_data)
-            byte = static_cast<char>(random() & 0xff);
-        QFile file(m_dir.filePath(QStringLiteral("clip.mp4")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(m_data), kSize);
-        file.close();
+        m_data = randomBytes(kSize);
+        writeFile("clip.mp4", m_data);
         m_server.start();
     }
 
+    static QByteArray randomBytes(std::int64_t size)
+    {
+        std::mt19937 random(7);
+        QByteArray data(size, Qt::Uninitialized);
+        for (char& byte : data)
+            byte = static_cast<char>(random() & 0xff);
+        return data;
+    }
+
+    void writeFile(const char* name, const QByteArray& data)
+    {
+        QFile file(m_dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(data), data.size());
+    }
+
     // Publishes the file with every piece present but `missing`.
-    QString publish(std::vector<int> missing = {})
+    QString publish(std::vector<int> missing = {}, const char* name = "clip.mp4", std::int64_t size = kSize,
+                    int pieceLength = kPiece)
     {
         FileLayout layout;
-        layout.path = m_dir.filePath(QStringLiteral("clip.mp4")).toStdString();
-        layout.name = "clip.mp4";
-        layout.size = kSize;
-        layout.pieceLength = kPiece;
-        std::vector<bool> have(kPieces, true);
+        layout.path = m_dir.filePath(QString::fromLatin1(name)).toStdString();
+        layout.name = name;
+        layout.size = size;
+        layout.pieceLength = pieceLength;
+        std::vector<bool> have(static_cast<std::size_t>((size + pieceLength - 1) / pieceLength), true);
         for (int piece : missing)
             have[piece] = false;
         m_source = std::make_shared<StreamSource>(lt::torrent_handle(), layout, have);
         return QString::fromStdString(m_server.publish(m_source));
     }
+
+    std::string pathOf(const QString& url) const { return QUrl(url).path(QUrl::FullyEncoded).toStdString(); }
+    std::string hostLine() const { return "Host: 127.0.0.1:" + std::to_string(m_server.port()) + "\r\n"; }
 
     std::string bytes(std::int64_t first, std::int64_t last) const
     {
@@ -89,12 +108,14 @@ TEST_F(StreamServerTest, AnswersEveryRangeShapeWithTheFileBytes)
         {"bytes=600000-", 206, 600000, kSize - 1},
         {"bytes=600000-99999999", 206, 600000, kSize - 1},
         {"bytes=0-9, 500-599", 206, 0, 9},                        // several ranges: the first
+        {"Bytes=0-99", 206, 0, 99},                               // the unit in any case
+        {"BYTES=-10", 206, kSize - 10, kSize - 1},
         {"bytes=654360-", 416, 0, 0},                             // starts at the end
         {"bytes=99999999-100000000", 416, 0, 0},
-        {"bytes=300-200", 416, 0, 0},                             // malformed ones
-        {"bytes=abc", 416, 0, 0},
-        {"bytes=--5", 416, 0, 0},
-        {"pages=1-2", 416, 0, 0},
+        {"pages=1-2", 200, 0, kSize - 1},                         // another unit: ignored
+        {"bytes=300-200", 200, 0, kSize - 1},                     // malformed ones: ignored
+        {"bytes=abc", 200, 0, kSize - 1},
+        {"bytes=--5", 200, 0, kSize - 1},
     };
     ASSERT_EQ(rows[4].first, 654359);
     for (const RangeRow& row : rows) {
@@ -104,9 +125,7 @@ TEST_F(StreamServerTest, AnswersEveryRangeShapeWithTheFileBytes)
         EXPECT_EQ(got.status, row.status);
         if (row.status == 416) {
             EXPECT_TRUE(got.body.empty());
-            // cpp-httplib itself refuses most malformed headers, without a Content-Range.
-            const std::string contentRange = got.header("Content-Range");
-            EXPECT_TRUE(contentRange == "bytes */" + size || contentRange.empty()) << contentRange;
+            EXPECT_EQ(got.header("Content-Range"), "bytes */" + size);
             continue;
         }
         EXPECT_EQ(got.header("Accept-Ranges"), "bytes");
@@ -115,6 +134,8 @@ TEST_F(StreamServerTest, AnswersEveryRangeShapeWithTheFileBytes)
         if (row.status == 206) {
             EXPECT_EQ(got.header("Content-Range"),
                       "bytes " + std::to_string(row.first) + "-" + std::to_string(row.last) + "/" + size);
+        } else {
+            EXPECT_FALSE(got.headers.count("Content-Range"));
         }
         EXPECT_TRUE(got.body == bytes(row.first, row.last));
     }
@@ -170,6 +191,23 @@ TEST_F(StreamServerTest, RefusesHostHeadersOtherThanItsOwnLoopbackAddress)
     }
 }
 
+TEST_F(StreamServerTest, AnHttp10PlayerMaySendNoHost)
+{
+    const QString url = publish();
+    const std::pair<const char*, int> rows[] = {{"HTTP/1.0", 206}, {"HTTP/1.1", 403}};
+    for (const auto& [version, status] : rows) {
+        SCOPED_TRACE(version);
+        test::RawClient client(m_server.port());
+        ASSERT_TRUE(client.send("GET " + pathOf(url) + " " + version
+                                + "\r\nRange: bytes=0-9\r\nConnection: close\r\n\r\n"));
+        std::string received;
+        ASSERT_TRUE(client.receiveAll(received, 20s));
+        const test::RawResponse response = test::splitResponse(received);
+        EXPECT_EQ(response.status, status);
+        EXPECT_EQ(response.body, status == 206 ? bytes(0, 9) : std::string());
+    }
+}
+
 TEST_F(StreamServerTest, ServesTheStreamsOwnFileAndNothingElse)
 {
     const QString url = publish();
@@ -183,6 +221,15 @@ TEST_F(StreamServerTest, ServesTheStreamsOwnFileAndNothingElse)
     // Whatever follows the token, only the stream's file can come back.
     const test::Fetched escaped = fetch(url, {"GET", {{"Range", "bytes=0-9"}}, "/" + token + "/../../../etc/hostname", 0});
     EXPECT_TRUE(escaped.status == 404 || escaped.body == bytes(0, 9)) << escaped.status;
+}
+
+TEST_F(StreamServerTest, NeverReadsThroughALinkInPlaceOfTheFile)
+{
+    ASSERT_TRUE(QFile::link(m_dir.filePath(QStringLiteral("clip.mp4")), m_dir.filePath(QStringLiteral("link.mp4"))));
+    const QString url = publish({}, "link.mp4");
+    const test::Fetched got = fetch(url, range("bytes=0-9"));
+    EXPECT_FALSE(got.ok);
+    EXPECT_TRUE(got.body.empty());
 }
 
 TEST_F(StreamServerTest, ChoosesTheContentTypeByExtension)
@@ -239,6 +286,116 @@ TEST_F(StreamServerTest, AClientThatHangsUpMidBodyFreesItsWorker)
     EXPECT_FALSE(got.ok);
     EXPECT_FALSE(got.body.empty());
     EXPECT_TRUE(waitUntil([&] { return openReaders() == 0; }));
+}
+
+TEST_F(StreamServerTest, APausedPlayerKeepsItsResponseAndOneThatLeavesFreesIt)
+{
+    // Larger than the socket buffers of both ends, so the server has to wait for the player.
+    constexpr std::int64_t kFilm = 16 << 20;
+    const QByteArray film = randomBytes(kFilm);
+    writeFile("film.mkv", film);
+    const QString url = publish({}, "film.mkv", kFilm, 1 << 20);
+
+    enum class Then { ReadsOn, Leaves, IsWithdrawn };
+    struct Row {
+        const char* what;
+        std::chrono::seconds pause;
+        Then then;
+    };
+    const Row rows[] = {
+        {"pauses for 10 s and reads on", 10s, Then::ReadsOn},
+        {"leaves while the server waits for it", 0s, Then::Leaves},
+        {"pauses while its stream is withdrawn", 0s, Then::IsWithdrawn},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::RawClient player(m_server.port(), 64 << 10);
+        ASSERT_TRUE(player.send("GET " + pathOf(url) + " HTTP/1.1\r\n" + hostLine() + "Connection: close\r\n\r\n"));
+        std::string received;
+        ASSERT_TRUE(player.receive(received, 1 << 20, 20s));
+        // The player stops reading (its pause is what is tested, not a wait for something).
+        std::this_thread::sleep_for(row.pause);
+        switch (row.then) {
+        case Then::ReadsOn: {
+            ASSERT_TRUE(player.receiveAll(received, 60s));
+            const test::RawResponse response = test::splitResponse(received);
+            EXPECT_EQ(response.status, 200);
+            ASSERT_EQ(response.body.size(), static_cast<std::size_t>(kFilm));
+            EXPECT_TRUE(response.body == film.toStdString());
+            break;
+        }
+        case Then::Leaves:
+            player.close();
+            EXPECT_TRUE(waitUntil([&] { return openReaders() == 0; }));
+            break;
+        case Then::IsWithdrawn:
+            m_server.withdraw(url.toStdString());
+            EXPECT_TRUE(waitUntil([&] { return openReaders() == 0; }));
+            // What was sent before is still there to read; then the response ends short.
+            EXPECT_TRUE(player.receiveAll(received, 20s));
+            EXPECT_LT(test::splitResponse(received).body.size(), static_cast<std::size_t>(kFilm));
+            break;
+        }
+    }
+}
+
+TEST_F(StreamServerTest, SlowRequestHeadsDoNotKeepOutTheStreamsOwnPlayer)
+{
+    const QString url = publish({5});
+    auto playing = fetchAsync(url);   // the player, waiting for piece 5
+    ASSERT_TRUE(waitUntil([&] { return openReaders() == 1; }));
+
+    // Other local processes connect and send half a request head each, then nothing.
+    constexpr int kSlow = 200;
+    std::vector<std::unique_ptr<test::RawClient>> slow;
+    for (int i = 0; i < kSlow; ++i) {
+        slow.push_back(std::make_unique<test::RawClient>(m_server.port()));
+        ASSERT_TRUE(slow.back()->send("GET /" + std::string(32, 'a') + "/x HTTP/1.1\r\nHost: 127.0"));
+    }
+
+    // The player seeks on a new connection and is answered...
+    const test::Fetched seek = fetch(url, range("bytes=100-199"));
+    EXPECT_EQ(seek.status, 206);
+    EXPECT_TRUE(seek.body == bytes(100, 199));
+    // ... and its first request carries on when its piece comes.
+    m_source->pieceFinished(5);
+    ASSERT_TRUE(test::await(playing));
+    const test::Fetched played = playing.get();
+    EXPECT_TRUE(played.ok);
+    EXPECT_TRUE(played.body == m_data.toStdString());
+
+    // The server kept no more connections than its limit: the rest were refused or closed.
+    const auto closed = [&] {
+        return std::count_if(slow.begin(), slow.end(), [](const auto& client) { return client->closedByServer(); });
+    };
+    EXPECT_TRUE(waitUntil([&] { return closed() >= kSlow - StreamServer::kMaxConnections; })) << closed();
+}
+
+TEST_F(StreamServerTest, WhenEveryConnectionIsServingANewOneIsRefusedAtOnce)
+{
+    const QString url = publish({5});
+    const std::string request = "GET " + pathOf(url) + " HTTP/1.1\r\n" + hostLine() + "Connection: close\r\n\r\n";
+    std::vector<std::unique_ptr<test::RawClient>> readers;
+    for (int i = 0; i < StreamServer::kMaxConnections; ++i) {
+        readers.push_back(std::make_unique<test::RawClient>(m_server.port()));
+        ASSERT_TRUE(readers.back()->send(request));
+    }
+    ASSERT_TRUE(waitUntil([&] { return openReaders() == static_cast<std::size_t>(StreamServer::kMaxConnections); }));
+
+    test::RawClient excess(m_server.port());
+    excess.send(request);
+    std::string refused;
+    ASSERT_TRUE(excess.receiveAll(refused, 20s));
+    // Refused at once: a 503, or closed before it could be read.
+    EXPECT_TRUE(test::splitResponse(refused).status == 503 || refused.empty()) << refused;
+
+    // The readers were not disturbed.
+    m_source->pieceFinished(5);
+    for (const auto& reader : readers) {
+        std::string received;
+        ASSERT_TRUE(reader->receiveAll(received, 20s));
+        EXPECT_TRUE(test::splitResponse(received).body == m_data.toStdString());
+    }
 }
 
 TEST_F(StreamServerTest, WithdrawingAStreamEndsTheRequestsThatWait)

@@ -61,7 +61,7 @@ struct TorrentFileEntry {
 
 // Settings of the engine; every field has a working default.
 struct EngineConfig {
-    QString dataDir;             // empty: a folder under the system's temporary directory
+    QString dataDir;             // empty: this user's own folder under the system's temporary directory
     int listenPort = 0;          // 0: any free port
     bool loopbackOnly = false;   // 127.0.0.1 and TCP only, no DHT, LSD or UPnP (tests, benchmarks)
     bool enableDht = true;

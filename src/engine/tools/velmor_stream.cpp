@@ -27,7 +27,7 @@ int usage()
                  "  --port      port of the local stream server on 127.0.0.1 (default: a free one)\n"
                  "  --file      file index in the torrent (default: the engine picks the video)\n"
                  "  --loopback  peers on 127.0.0.1 only, no DHT, LSD, UPnP (local benchmarks)\n"
-                 "  --data      where to save the data (default: a folder in the temporary directory)\n";
+                 "  --data      where to save the data (default: this user's own folder in the temporary directory)\n";
     return 2;
 }
 
