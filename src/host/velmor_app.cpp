@@ -1,7 +1,6 @@
 #include "host/velmor_app.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
@@ -11,6 +10,7 @@
 #include "catalog/catalog_server.h"
 #include "engine/api/torrent_engine.h"
 #include "platform/debug_log.h"
+#include "platform/install_layout.h"
 #include "platform/preference_store.h"
 #include "services/search_api.h"
 #include "ui/dpad/gamepad_input.h"
@@ -19,15 +19,6 @@
 #include "ui/home_screen_state.h"
 
 namespace velmor {
-namespace {
-
-// The bundled catalog ships beside the executable (the build copies it there).
-QString bundledDataPath(const QString& name)
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/") + name);
-}
-
-} // namespace
 
 VelmorApp::VelmorApp(HostOptions options, QObject* parent)
     : QObject(parent)
