@@ -89,7 +89,7 @@ QCoro::Task<bool> VelmorApp::start()
         {QStringLiteral("height"), m_options.height},
         {QStringLiteral("home"), QVariant::fromValue(static_cast<QObject*>(m_home.get()))},
     });
-    m_qml->load(QUrl(QStringLiteral("qrc:/Velmor/Main.qml")));
+    m_qml->load(m_rootDocument);
     if (m_qml->rootObjects().isEmpty())
         co_return false;
 
@@ -102,6 +102,19 @@ QCoro::Task<bool> VelmorApp::start()
     if (!m_options.screenshotPath.isEmpty())
         takeScreenshotWhenLoaded();
     co_return true;
+}
+
+int VelmorApp::exec()
+{
+    [](VelmorApp& app) -> QCoro::Task<> {
+        if (co_await app.start())
+            co_return;
+        qCritical("The window could not be created");
+        // Queued: when the start ends before the loop runs (nothing in it waited), an exit
+        // asked for now would be lost and the process would run on without a window.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    }(*this);
+    return QCoreApplication::exec();
 }
 
 void VelmorApp::takeScreenshotWhenLoaded()
