@@ -27,6 +27,8 @@ packages=(
   # test programs, and wine to run them
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
   wine wine64
+  # Fuzz targets (libFuzzer) and sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 
 missing=()

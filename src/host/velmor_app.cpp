@@ -1,7 +1,6 @@
 #include "host/velmor_app.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
@@ -16,6 +15,7 @@
 #include "platform/debug_log.h"
 #include "platform/gio_url_launcher.h"
 #include "platform/host_channel.h"
+#include "platform/install_layout.h"
 #include "platform/preference_store.h"
 #include "services/search_api.h"
 #include "ui/dpad/gamepad_input.h"
@@ -25,15 +25,6 @@
 #include "ui/variants_screen_factory.h"
 
 namespace velmor {
-namespace {
-
-// The bundled catalog ships beside the executable (the build copies it there).
-QString bundledDataPath(const QString& name)
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/") + name);
-}
-
-} // namespace
 
 VelmorApp::VelmorApp(HostOptions options, QObject* parent)
     : QObject(parent)

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/favorites_value.h"
 #include "platform/preference_store.h"
 
 namespace velmor {
@@ -41,15 +42,7 @@ Json::array_t FavoritesService::read()
     if (!text || text->isEmpty())
         return {};
     const QByteArray bytes = text->toUtf8();
-    const auto parsed = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array())
-        return {};
-    Json::array_t records;
-    for (const auto& element : parsed) {
-        if (element.is_object())
-            records.push_back(element);
-    }
-    return records;
+    return favoritesFromText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 bool FavoritesService::toggle(const Json& record)

@@ -1,9 +1,9 @@
 #include "engine/api/engine_loader.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+
+#include "platform/install_layout.h"
 
 namespace velmor {
 
@@ -12,7 +12,7 @@ QString engineModulePath()
     const QString fromEnv = qEnvironmentVariable("VELMOR_ENGINE_MODULE");
     if (!fromEnv.isEmpty())
         return fromEnv;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libvelmor_engine.so"));
+    return moduleFilePath(QStringLiteral("libvelmor_engine.so"));
 }
 
 std::unique_ptr<TorrentEngine> loadEngineModule()
