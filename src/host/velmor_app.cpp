@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include "catalog/catalog_server.h"
@@ -13,6 +14,7 @@
 #include "platform/debug_log.h"
 #include "platform/preference_store.h"
 #include "services/search_api.h"
+#include "services/velmor_updater.h"
 #include "ui/dpad/gamepad_input.h"
 #include "ui/engine_init.h"
 #include "ui/image_cache.h"
@@ -110,7 +112,23 @@ QCoro::Task<bool> VelmorApp::start()
     }
     if (!m_options.screenshotPath.isEmpty())
         takeScreenshotWhenLoaded();
+    else
+        checkUpdatesAfterFirstFrame();
     co_return true;
+}
+
+void VelmorApp::checkUpdatesAfterFirstFrame()
+{
+    auto* window = qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst());
+    if (!window)
+        return;
+    connect(window, &QQuickWindow::frameSwapped, this, [this] {
+        QPointer<HomeScreenState> home = m_home.get();
+        VelmorUpdater::checkOnStart({home.data(), [home](const QString& text) {
+            if (home)
+                home->snack(text);
+        }});
+    }, Qt::SingleShotConnection);
 }
 
 void VelmorApp::takeScreenshotWhenLoaded()

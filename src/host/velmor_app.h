@@ -40,6 +40,8 @@ public:
 private:
     QUrl startEmbeddedCatalog();
     void takeScreenshotWhenLoaded();
+    // The silent update check, a few seconds after the home screen's first frame.
+    void checkUpdatesAfterFirstFrame();
 
     HostOptions m_options;
     std::unique_ptr<PreferenceStore> m_store;

@@ -2,11 +2,15 @@
 
 #include <QtQml>
 
+#include "ui/back_key_catcher.h"
 #include "ui/dpad/focus_handle.h"
 #include "ui/dpad/focus_target.h"
 #include "ui/dpad/navigation_root.h"
 #include "ui/content_model.h"
 #include "ui/home_screen_state.h"
+#include "ui/settings_screen_state.h"
+#include "services/update_offer.h"
+#include "services/velmor_updater.h"
 #include "ui/tile_labels.h"
 #include "ui/toaster.h"
 
@@ -27,6 +31,16 @@ void registerQmlTypes()
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new TileLabels; });
     qmlRegisterUncreatableType<HomeScreenState>("Velmor.Native", 1, 0, "HomeScreenState",
                                                 QStringLiteral("owned by the app"));
+    qmlRegisterType<BackKeyCatcher>("Velmor.Native", 1, 0, "BackKeyCatcher");
+    qmlRegisterType<SettingsScreenState>("Velmor.Native", 1, 0, "SettingsScreenState");
+    qmlRegisterUncreatableType<UpdateOffer>("Velmor.Native", 1, 0, "UpdateOffer",
+                                            QStringLiteral("made by the update check"));
+    // One hub for every engine of the process (tests start several apps).
+    qmlRegisterSingletonType<UpdateOffers>("Velmor.Native", 1, 0, "UpdateOffers",
+        [](QQmlEngine*, QJSEngine*) -> QObject* {
+            QJSEngine::setObjectOwnership(UpdateOffers::instance(), QJSEngine::CppOwnership);
+            return UpdateOffers::instance();
+        });
     qmlRegisterUncreatableType<ContentModel>("Velmor.Native", 1, 0, "ContentModel",
                                              QStringLiteral("owned by the home screen"));
 }

@@ -33,8 +33,9 @@ NavigationRoot {
         openPage(placeholder, { title: item.title, text: item.overview || "" })
     }
 
+    // The one way to the settings page, for both arrangements.
     function openSettings() {
-        const page = openPage(placeholder, { title: "Настройки" })
+        const page = openPage(settingsPage, { home: screen.home, stack: screen.stack })
         page.StackView.removed.connect(() => Qt.callLater(() => {
             if (screenFocus.attached)
                 screenFocus.requestFocus()
@@ -45,6 +46,13 @@ NavigationRoot {
         id: placeholder
         PlaceholderPage {}
     }
+
+    Component {
+        id: settingsPage
+        SettingsScreen {}
+    }
+
+    UpdateOfferHost {}
 
     Loader {
         anchors.fill: parent
