@@ -11,7 +11,10 @@
 
 #include "catalog/catalog_server.h"
 #include "engine/api/torrent_engine.h"
+#include "platform/clipboard.h"
 #include "platform/debug_log.h"
+#include "platform/gio_url_launcher.h"
+#include "platform/host_channel.h"
 #include "platform/preference_store.h"
 #include "services/search_api.h"
 #include "services/velmor_updater.h"
@@ -19,6 +22,7 @@
 #include "ui/engine_init.h"
 #include "ui/image_cache.h"
 #include "ui/home_screen_state.h"
+#include "ui/variants_screen_factory.h"
 
 namespace velmor {
 namespace {
@@ -35,7 +39,17 @@ VelmorApp::VelmorApp(HostOptions options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_store(std::make_unique<PreferenceStore>())
+    , m_launcher(std::make_unique<GioUrlLauncher>())
+    , m_clipboard(std::make_unique<QtClipboard>())
+    , m_host(std::make_unique<HostChannel>())
 {
+    // The desktop host answers no channel call: leaving the app closes its window.
+    m_host->setExitFallback([this] {
+        if (m_qml && !m_qml->rootObjects().isEmpty())
+            if (auto* window = qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst()))
+                window->close();
+        QCoreApplication::exit(0);
+    });
 }
 
 VelmorApp::~VelmorApp()
@@ -43,6 +57,7 @@ VelmorApp::~VelmorApp()
     // The window goes first: its views still point at the state below.
     m_gamepad.reset();
     m_qml.reset();
+    m_variants.reset();
     m_home.reset();
     m_engine.reset();
     if (m_catalog)
@@ -92,6 +107,13 @@ QCoro::Task<bool> VelmorApp::start()
     m_engine = co_await initEngine();
 
     m_home = std::make_unique<HomeScreenState>(*m_store);
+    VariantsDeps deps;
+    deps.store = m_store.get();
+    deps.engine = m_engine.get();
+    deps.launcher = m_launcher.get();
+    deps.clipboard = m_clipboard.get();
+    deps.host = m_host.get();
+    m_variants = std::make_unique<VariantsScreenFactory>(deps);
     m_qml = std::make_unique<QQmlApplicationEngine>();
     m_qml->addImportPath(QStringLiteral("qrc:/"));
     installImageCache(*m_qml);
@@ -99,6 +121,7 @@ QCoro::Task<bool> VelmorApp::start()
         {QStringLiteral("width"), m_options.width},
         {QStringLiteral("height"), m_options.height},
         {QStringLiteral("home"), QVariant::fromValue(static_cast<QObject*>(m_home.get()))},
+        {QStringLiteral("variantsFactory"), QVariant::fromValue(static_cast<QObject*>(m_variants.get()))},
     });
     m_qml->load(QUrl(QStringLiteral("qrc:/Velmor/Main.qml")));
     if (m_qml->rootObjects().isEmpty())

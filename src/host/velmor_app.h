@@ -12,14 +12,19 @@ class QQmlApplicationEngine;
 
 namespace velmor {
 
+class Clipboard;
 class GamepadInput;
+class HostChannel;
 class HomeScreenState;
 class PreferenceStore;
 class TorrentEngine;
+class UrlLauncher;
+class VariantsScreenFactory;
 namespace catalog { class CatalogServer; }
 
 // The running application: preference store, catalog service address (starting the embedded
-// service when none is configured), torrent engine, home screen state and the window.
+// service when none is configured), torrent engine, the bridges to other apps (URL launcher,
+// clipboard, host channel), home screen state and the window.
 class VelmorApp : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +38,10 @@ public:
     HomeScreenState* home() const { return m_home.get(); }
     TorrentEngine* engine() const { return m_engine.get(); }
     QQmlApplicationEngine* qmlEngine() const { return m_qml.get(); }
+    UrlLauncher* launcher() const { return m_launcher.get(); }
+    Clipboard* clipboard() const { return m_clipboard.get(); }
+    HostChannel* hostChannel() const { return m_host.get(); }
+    VariantsScreenFactory* variantsFactory() const { return m_variants.get(); }
 
     // --service=, else $VELMOR_SERVICE_URL, else the stored address; empty: none configured.
     static QUrl configuredServiceUrl(const HostOptions& options, const PreferenceStore& store);
@@ -47,7 +56,11 @@ private:
     std::unique_ptr<PreferenceStore> m_store;
     std::unique_ptr<catalog::CatalogServer> m_catalog;
     std::unique_ptr<TorrentEngine> m_engine;
+    std::unique_ptr<UrlLauncher> m_launcher;
+    std::unique_ptr<Clipboard> m_clipboard;
+    std::unique_ptr<HostChannel> m_host;
     std::unique_ptr<HomeScreenState> m_home;
+    std::unique_ptr<VariantsScreenFactory> m_variants;
     std::unique_ptr<QQmlApplicationEngine> m_qml;
     std::unique_ptr<GamepadInput> m_gamepad;
 };

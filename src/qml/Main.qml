@@ -10,6 +10,8 @@ ApplicationWindow {
     id: window
 
     required property HomeScreenState home
+    // Makes the state of each variants screen; null in tests that open none.
+    property VariantsScreenFactory variantsFactory: null
 
     title: "VELMOR"
     visible: true
@@ -36,6 +38,7 @@ ApplicationWindow {
         initialItem: HomeScreen {
             home: window.home
             stack: pages
+            variantsFactory: window.variantsFactory
         }
     }
 

@@ -13,6 +13,8 @@
 #include "services/velmor_updater.h"
 #include "ui/tile_labels.h"
 #include "ui/toaster.h"
+#include "ui/variants_screen_factory.h"
+#include "ui/variants_screen_state.h"
 
 namespace velmor {
 
@@ -43,6 +45,10 @@ void registerQmlTypes()
         });
     qmlRegisterUncreatableType<ContentModel>("Velmor.Native", 1, 0, "ContentModel",
                                              QStringLiteral("owned by the home screen"));
+    qmlRegisterUncreatableType<VariantsScreenState>("Velmor.Native", 1, 0, "VariantsScreenState",
+                                                    QStringLiteral("made by VariantsScreenFactory"));
+    qmlRegisterUncreatableType<VariantsScreenFactory>("Velmor.Native", 1, 0, "VariantsScreenFactory",
+                                                      QStringLiteral("owned by the app"));
 }
 
 } // namespace velmor

@@ -45,4 +45,13 @@ T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chrono::
     return std::move(*state->result);
 }
 
+// The same for a task without a result.
+inline void awaitTask(QCoro::Task<> task, std::chrono::milliseconds bound = std::chrono::seconds(20))
+{
+    awaitTask([](QCoro::Task<> t) -> QCoro::Task<bool> {
+        co_await t;
+        co_return true;
+    }(std::move(task)), bound);
+}
+
 } // namespace velmor::test

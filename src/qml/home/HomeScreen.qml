@@ -10,6 +10,7 @@ NavigationRoot {
 
     required property HomeScreenState home
     required property StackView stack
+    property VariantsScreenFactory variantsFactory: null
 
     readonly property real windowWidth: Window.window ? Window.window.width : width
     readonly property real windowHeight: Window.window ? Window.window.height : height

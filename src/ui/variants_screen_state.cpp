@@ -1,0 +1,369 @@
+#include "ui/variants_screen_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/clipboard.h"
+#include "platform/debug_log.h"
+#include "platform/host_channel.h"
+#include "platform/preference_store.h"
+#include "platform/url_launcher.h"
+#include "services/app_actions.h"
+#include "ui/tile_data.h"
+
+namespace velmor {
+namespace {
+
+QString qs(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Only a link that reads as a magnet URI may leave the app; the variant's field comes from
+// the network and could name any scheme.
+bool isMagnet(const QString& link)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("magnet") && !url.query().isEmpty();
+}
+
+// Texts used inside coroutines (GCC 12 cannot compile QStringLiteral there).
+const QString systemChoice = QStringLiteral("system");
+const QString torrServeEngine = QStringLiteral("torrserve");
+const QString anyVideo = QStringLiteral("video/*");
+
+QString noPlayerToast(const QString& label)
+{
+    return label + QStringLiteral(": не найдено приложение — magnet скопирован");
+}
+
+QString copiedToast(const QString& label)
+{
+    return label + QStringLiteral(": magnet скопирован в буфер");
+}
+
+// The engine's local stream: plain http on this machine.
+bool isLocalStream(const QUrl& url)
+{
+    return url.isValid() && url.scheme() == QLatin1String("http")
+           && (url.host() == QLatin1String("127.0.0.1") || url.host() == QLatin1String("localhost"));
+}
+
+void logLine(const char* text, const QString& detail)
+{
+    debugLog(QString::fromUtf8(text) + detail);
+}
+
+} // namespace
+
+VariantsScreenState::Busy::Busy(VariantsScreenState& state)
+    : m_state(state)
+{
+    ++m_state.m_running;
+}
+
+VariantsScreenState::Busy::~Busy()
+{
+    if (--m_state.m_running == 0 && !m_state.m_mounted)
+        m_state.deleteLater();
+}
+
+VariantsScreenState::VariantsScreenState(Torrent record, VariantsDeps deps, QObject* parent)
+    : QObject(parent)
+    , m_record(std::move(record))
+    , m_deps(std::move(deps))
+{
+}
+
+VariantsScreenState::~VariantsScreenState() = default;
+
+void VariantsScreenState::dispose()
+{
+    if (!m_mounted)
+        return;
+    m_mounted = false;
+    if (m_monitor)
+        m_monitor->stop();
+    m_monitor.reset();
+    if (m_running == 0)
+        deleteLater();
+}
+
+void VariantsScreenState::update()
+{
+    emit stateChanged();
+}
+
+// ---- The record ----
+
+QString VariantsScreenState::title() const { return qs(m_record.title); }
+QString VariantsScreenState::posterUrl() const { return loadablePosterUrl(m_record.posterUrl); }
+QString VariantsScreenState::overview() const { return qs(m_record.overview); }
+
+QVariantList VariantsScreenState::genreIds() const
+{
+    QVariantList ids;
+    for (std::int64_t id : m_record.genreIds)
+        ids.append(QVariant::fromValue<qint64>(id));
+    return ids;
+}
+
+QVariantList VariantsScreenState::variants() const
+{
+    QVariantList list;
+    for (const TorrentVariant& v : m_record.variants) {
+        list.append(QVariantMap{
+            {QStringLiteral("size"), v.size.empty() ? QStringLiteral("—") : qs(v.size)},
+            {QStringLiteral("quality"), v.quality.empty() ? QStringLiteral("раздача") : qs(v.quality)},
+            {QStringLiteral("seeders"), QVariant::fromValue<qint64>(v.seeders)},
+            {QStringLiteral("leechers"), QVariant::fromValue<qint64>(v.leechers)},
+        });
+    }
+    return list;
+}
+
+QString VariantsScreenState::heading() const
+{
+    return QStringLiteral("Варианты раздач (%1)").arg(variantCount());
+}
+
+bool VariantsScreenState::showSizeChip() const
+{
+    return variantCount() <= 1 && !bestSize().isEmpty();
+}
+
+QString VariantsScreenState::bestSize() const
+{
+    return m_record.variants.empty() ? QString() : qs(m_record.best().size);
+}
+
+QString VariantsScreenState::seedsText() const
+{
+    const qint64 seeds = m_record.variants.empty() ? 0 : m_record.best().seeders;
+    return QString::number(seeds) + QStringLiteral(" сидов");
+}
+
+QString VariantsScreenState::peersText() const
+{
+    const qint64 peers = m_record.variants.empty() ? 0 : m_record.best().leechers;
+    return QString::number(peers) + QStringLiteral(" пиров");
+}
+
+QString VariantsScreenState::selectedMagnet() const
+{
+    if (m_selected < 0 || m_selected >= variantCount())
+        return {};
+    return qs(m_record.variants[static_cast<std::size_t>(m_selected)].magnet);
+}
+
+// ---- What changes ----
+
+void VariantsScreenState::setSelected(int index)
+{
+    if (index < 0 || index >= variantCount() || index == m_selected)
+        return;
+    m_selected = index;
+    update();
+}
+
+void VariantsScreenState::setPreparing(bool on)
+{
+    m_preparing = on;
+    update();
+}
+
+void VariantsScreenState::setSeeds(int seeds)
+{
+    m_seeds = seeds;
+    update();
+}
+
+void VariantsScreenState::setPeers(int peers)
+{
+    m_peers = peers;
+    update();
+}
+
+void VariantsScreenState::setRate(qint64 rate)
+{
+    m_rate = rate;
+    update();
+}
+
+void VariantsScreenState::setBuffer(double buffer)
+{
+    m_buffer = std::clamp(buffer, 0.0, 1.0);
+    update();
+}
+
+QString VariantsScreenState::bufferText() const
+{
+    return QStringLiteral("Буферизация: %1%").arg(std::lround(m_buffer * 100));
+}
+
+QString VariantsScreenState::fmtBytes(double bytes)
+{
+    if (bytes < 1)
+        return QStringLiteral("0 B");
+    static const char* const units[] = {"B", "KB", "MB", "GB"};
+    int steps = 0;
+    while (bytes >= 1024 && steps < 3) {
+        bytes /= 1024;
+        ++steps;
+    }
+    return QString::number(bytes, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[steps]);
+}
+
+// ---- Watch and Download ----
+
+void VariantsScreenState::notify(const QString& text)
+{
+    if (m_mounted)
+        emit toastRequested(text);
+}
+
+void VariantsScreenState::watchSelected()
+{
+    runWatch(selectedMagnet());
+}
+
+void VariantsScreenState::downloadSelected()
+{
+    runDownload(selectedMagnet());
+}
+
+QCoro::Task<> VariantsScreenState::runWatch(QString magnet)
+{
+    Busy busy(*this);
+    if (variantCount() == 0)
+        notify(noVariantsToast);
+    else
+        co_await watch(magnet);
+    emit actionFinished();
+}
+
+QCoro::Task<> VariantsScreenState::runDownload(QString magnet)
+{
+    Busy busy(*this);
+    if (variantCount() == 0)
+        notify(noVariantsToast);
+    else
+        co_await download(magnet);
+    emit actionFinished();
+}
+
+QString VariantsScreenState::readChoice(const QString& key, const QString& fallback) const
+{
+    if (!m_deps.store)
+        return fallback;
+    try {
+        if (auto value = m_deps.store->readString(key); value && !value->isEmpty())
+            return *value;
+    } catch (const PreferenceTypeError&) {
+        // A wrongly typed choice counts as none.
+    }
+    return fallback;
+}
+
+void VariantsScreenState::copyToClipboard(const QString& text)
+{
+    if (!m_deps.clipboard)
+        return;
+    try {
+        m_deps.clipboard->setText(text);
+    } catch (...) {
+        // The toast tells the user all the same.
+    }
+}
+
+QCoro::Task<> VariantsScreenState::watch(QString magnet)
+{
+    Busy busy(*this);
+    const QString player = readChoice(prefs::watchAction, systemChoice);
+    const QString label = AppActions::label(player);
+    const QString engine = readChoice(prefs::engine, torrServeEngine);
+    if (engine == torrServeEngine) {
+        co_await openTorrServe(magnet);
+        co_return;
+    }
+    if (!m_deps.engine) {
+        notify(engineAbsentToast);
+        co_await openStream(magnet, magnet, player, label);
+        co_return;
+    }
+    std::optional<QString> url;
+    QString failure;
+    try {
+        url = co_await builtinRoad(magnet);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isNull()) {
+        if (!m_mounted)
+            co_return;
+        setPreparing(false);
+        logLine("[watch] engine failed: ", failure);
+        co_await openStream(magnet, magnet, player, label);
+        co_return;
+    }
+    if (!url || !m_mounted)
+        co_return;
+    setPreparing(false);
+    co_await openStream(*url, magnet, player, label);
+}
+
+QCoro::Task<> VariantsScreenState::openTorrServe(QString magnet)
+{
+    Busy busy(*this);
+    bool opened = false;
+    if (!isMagnet(magnet))
+        logLine("[watch] not a magnet link, not handed to TorrServe: ", magnet);
+    else if (m_deps.host)
+        opened = co_await m_deps.host->openExternal(magnet, HostChannel::torrServePackage);
+    if (opened)
+        co_return;
+    copyToClipboard(magnet);
+    notify(torrServeToast);
+}
+
+QCoro::Task<> VariantsScreenState::openStream(QString url, QString copyText, QString player,
+                                              QString label)
+{
+    Busy busy(*this);
+    if (co_await openExternal(url, player, anyVideo))
+        co_return;
+    copyToClipboard(copyText);
+    notify(noPlayerToast(label));
+}
+
+QCoro::Task<bool> VariantsScreenState::openExternal(QString url, QString appId, QString mimeType)
+{
+    Busy busy(*this);
+    const QUrl parsed(url, QUrl::StrictMode);
+    // Two kinds of address leave the app: magnet links and the engine's local streams.
+    if (!isMagnet(url) && !isLocalStream(parsed)) {
+        logLine("[watch] refused to open a link that is neither a magnet nor a local stream: ", url);
+        co_return false;
+    }
+    if (!m_deps.launcher)
+        co_return false;
+    try {
+        co_return co_await m_deps.launcher->openExternal(parsed, appId, mimeType);
+    } catch (const std::exception& e) {
+        logLine("[watch] launcher failed: ", QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QCoro::Task<> VariantsScreenState::download(QString magnet)
+{
+    Busy busy(*this);
+    const QString downloader = readChoice(prefs::downloadAction, systemChoice);
+    const QString label = AppActions::label(downloader);
+    if (co_await openExternal(magnet, downloader, QString()))
+        co_return;
+    copyToClipboard(magnet);
+    notify(copiedToast(label));
+}
+
+} // namespace velmor

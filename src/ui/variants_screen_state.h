@@ -1,0 +1,209 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantList>
+
+#include "core/torrent.h"
+#include "engine/api/torrent_engine.h"
+
+namespace velmor {
+
+class Clipboard;
+class HostChannel;
+class PreferenceStore;
+class UrlLauncher;
+
+// The waits of the built-in road; tests shorten them.
+struct RoadTimings {
+    std::chrono::milliseconds metadataPoll{300};
+    std::chrono::milliseconds metadataLimit{60000};
+    std::chrono::milliseconds feeder{600};
+    std::chrono::milliseconds monitor{1000};
+    std::chrono::milliseconds readyAfter{40000};
+    std::chrono::milliseconds limit{90000};
+    std::chrono::milliseconds restartPause{150};
+    std::chrono::milliseconds feederConnect{4000};
+    std::chrono::milliseconds feederResponse{8000};
+};
+
+// What the variants screen's state needs from the app. The engine is null when it did not
+// start; the others outlive every state made with them.
+struct VariantsDeps {
+    PreferenceStore* store = nullptr;
+    TorrentEngine* engine = nullptr;
+    UrlLauncher* launcher = nullptr;
+    Clipboard* clipboard = nullptr;
+    HostChannel* host = nullptr;
+    RoadTimings timings;
+};
+
+// State of the details screen of one catalog record: the selected variant, the streaming
+// overlay's values, what the screen keeps in the engine, and the Watch and Download actions.
+// Every change is one state update: fields change, then stateChanged() is emitted once.
+//
+// Lifetime: the view calls dispose() when the screen goes; the state then counts as gone
+// (mounted() is false, toasts are dropped) and deletes itself once no action of it is still
+// running, so a running coroutine may keep using `this` and check mounted() after each wait.
+class VariantsScreenState : public QObject {
+    Q_OBJECT
+    // The record.
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString posterUrl READ posterUrl CONSTANT)
+    Q_PROPERTY(QVariantList genreIds READ genreIds CONSTANT)
+    Q_PROPERTY(QString overview READ overview CONSTANT)
+    Q_PROPERTY(bool hasOverview READ hasOverview CONSTANT)
+    Q_PROPERTY(double rating READ rating CONSTANT)
+    Q_PROPERTY(QVariantList variants READ variants CONSTANT)
+    Q_PROPERTY(int variantCount READ variantCount CONSTANT)
+    Q_PROPERTY(QString heading READ heading CONSTANT)
+    // Header chips: the variant count (several variants) or the best variant's size (one or
+    // none, when its size text is not empty); the rating when above 0.
+    Q_PROPERTY(bool showVariantsChip READ showVariantsChip CONSTANT)
+    Q_PROPERTY(bool showSizeChip READ showSizeChip CONSTANT)
+    Q_PROPERTY(bool showRatingChip READ showRatingChip CONSTANT)
+    Q_PROPERTY(QString bestSize READ bestSize CONSTANT)
+    Q_PROPERTY(QString seedsText READ seedsText CONSTANT)
+    Q_PROPERTY(QString peersText READ peersText CONSTANT)
+    // What changes.
+    Q_PROPERTY(int selected READ selected WRITE setSelected NOTIFY stateChanged)
+    Q_PROPERTY(bool preparing READ preparing WRITE setPreparing NOTIFY stateChanged)
+    Q_PROPERTY(int seeds READ seeds WRITE setSeeds NOTIFY stateChanged)
+    Q_PROPERTY(int peers READ peers WRITE setPeers NOTIFY stateChanged)
+    Q_PROPERTY(qint64 rate READ rate WRITE setRate NOTIFY stateChanged)
+    Q_PROPERTY(double buffer READ buffer WRITE setBuffer NOTIFY stateChanged)
+    Q_PROPERTY(QString bufferText READ bufferText NOTIFY stateChanged)
+    Q_PROPERTY(QString rateText READ rateText NOTIFY stateChanged)
+
+public:
+    static inline const QString noVariantsToast = QStringLiteral("Нет доступных раздач");
+    static inline const QString torrServeToast = QStringLiteral(
+        "Для просмотра нужен TorrServe (не найден). magnet скопирован — установите TorrServe MatriX и повторите.");
+    static inline const QString engineAbsentToast =
+        QStringLiteral("Движок недоступен — открываю magnet…");
+
+    VariantsScreenState(Torrent record, VariantsDeps deps, QObject* parent = nullptr);
+    ~VariantsScreenState() override;
+
+    const Torrent& record() const { return m_record; }
+    bool mounted() const { return m_mounted; }
+    // The screen is gone: cancel the monitor, drop later toasts, delete when idle.
+    Q_INVOKABLE void dispose();
+
+    // The buttons: Watch and Download with the selected variant's magnet link.
+    Q_INVOKABLE void watchSelected();
+    Q_INVOKABLE void downloadSelected();
+
+    // Dispatch.
+    QCoro::Task<> watch(QString magnet);
+    QCoro::Task<> download(QString magnet);
+    QCoro::Task<> openTorrServe(QString magnet);
+    QCoro::Task<> openStream(QString url, QString copyText, QString player, QString label);
+    QCoro::Task<bool> openExternal(QString url, QString appId, QString mimeType);
+    // A toast while the screen is shown; nothing once it is gone.
+    void notify(const QString& text);
+
+    // The built-in road (variants_builtin_road.cpp): the stream URL, or nothing when it ends
+    // quietly; throws on failure.
+    QCoro::Task<std::optional<QString>> builtinRoad(QString magnet);
+    QCoro::Task<int> addAndMetadata(QString magnet);
+    static QList<TorrentFileEntry> videoFiles(const QList<TorrentFileEntry>& files);
+    QCoro::Task<std::optional<int>> pickEpisode(QList<TorrentFileEntry> files);
+    QString prettyEpisode(const QString& name, int position) const;
+    QCoro::Task<QString> startAndWait(int torrentId, int fileIndex);
+    void engineCleanup();
+
+    // A byte count as text: one decimal and "B", "KB", "MB" or "GB" in steps of 1024.
+    static QString fmtBytes(double bytes);
+    Q_INVOKABLE QString formatBytes(double bytes) const { return fmtBytes(bytes); }
+
+    QString title() const;
+    QString posterUrl() const;
+    QVariantList genreIds() const;
+    QString overview() const;
+    bool hasOverview() const { return !m_record.overview.empty(); }
+    double rating() const { return m_record.rating; }
+    QVariantList variants() const;
+    int variantCount() const { return static_cast<int>(m_record.variants.size()); }
+    QString heading() const;
+    bool showVariantsChip() const { return variantCount() > 1; }
+    bool showSizeChip() const;
+    bool showRatingChip() const { return m_record.rating > 0; }
+    QString bestSize() const;
+    QString seedsText() const;
+    QString peersText() const;
+
+    int selected() const { return m_selected; }
+    void setSelected(int index);
+    bool preparing() const { return m_preparing; }
+    void setPreparing(bool on);
+    int seeds() const { return m_seeds; }
+    void setSeeds(int seeds);
+    int peers() const { return m_peers; }
+    void setPeers(int peers);
+    qint64 rate() const { return m_rate; }
+    void setRate(qint64 rate);
+    double buffer() const { return m_buffer; }
+    void setBuffer(double buffer);
+    QString bufferText() const;
+    QString rateText() const { return fmtBytes(double(m_rate)) + QStringLiteral("/с"); }
+
+    std::optional<int> torrentId() const { return m_torrentId; }
+    std::optional<int> streamId() const { return m_streamId; }
+    std::optional<QString> magnet() const { return m_magnet; }
+    const RoadTimings& timings() const { return m_deps.timings; }
+    void setTimings(const RoadTimings& timings) { m_deps.timings = timings; }
+
+    // The magnet link of the selected variant; "" when the record has no variants.
+    QString selectedMagnet() const;
+
+signals:
+    void stateChanged();
+    void toastRequested(const QString& text);
+    // A Watch or Download press has run to its end (tests wait on it).
+    void actionFinished();
+
+private:
+    // Held by every running action, so that dispose() deletes the state only when idle.
+    class Busy {
+    public:
+        explicit Busy(VariantsScreenState& state);
+        ~Busy();
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+    private:
+        VariantsScreenState& m_state;
+    };
+
+    QCoro::Task<> runWatch(QString magnet);
+    QCoro::Task<> runDownload(QString magnet);
+    QString readChoice(const QString& key, const QString& fallback) const;
+    void copyToClipboard(const QString& text);
+    void update();
+
+    Torrent m_record;
+    VariantsDeps m_deps;
+    bool m_mounted = true;
+    int m_running = 0;
+
+    int m_selected = 0;
+    bool m_preparing = false;
+    int m_seeds = 0;
+    int m_peers = 0;
+    qint64 m_rate = 0;
+    double m_buffer = 0.0;
+    std::optional<int> m_torrentId;
+    std::optional<int> m_streamId;
+    std::optional<QString> m_magnet;
+    std::unique_ptr<QTimer> m_monitor;
+};
+
+} // namespace velmor
