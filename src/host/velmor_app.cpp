@@ -55,6 +55,7 @@ VelmorApp::VelmorApp(HostOptions options, QObject* parent)
 VelmorApp::~VelmorApp()
 {
     // The window goes first: its views still point at the state below.
+    VelmorUpdater::setUrlLauncher(nullptr);
     m_gamepad.reset();
     m_qml.reset();
     m_variants.reset();
@@ -107,6 +108,7 @@ QCoro::Task<bool> VelmorApp::start()
     m_engine = co_await initEngine();
 
     m_home = std::make_unique<HomeScreenState>(*m_store);
+    VelmorUpdater::setUrlLauncher(m_launcher.get());
     VariantsDeps deps;
     deps.store = m_store.get();
     deps.engine = m_engine.get();

@@ -1,6 +1,7 @@
 #include "ui/settings_screen_state.h"
 
 #include <exception>
+#include <type_traits>
 
 #include "core/vocabulary.h"
 #include "platform/package_info.h"
@@ -172,23 +173,22 @@ void SettingsScreenState::setDownloadAction(const QString& key)
 
 void SettingsScreenState::persist()
 {
-    // Each key reaches the disk before the next is written; the first failure ends the
-    // sequence silently and what was written stays.
-    auto written = [this](const QString& key) {
-        m_store->sync();
+    // The five keys in their order, then one flush: the file is replaced as a whole, so
+    // it holds either all of them or the state before. A failure is not shown.
+    auto write = [this](const QString& key, const auto& value) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QStringList>)
+            m_store->writeStringList(key, value);
+        else
+            m_store->writeString(key, value);
         emit keyWritten(key);
     };
+    write(prefs::categories, m_enabled);
+    write(prefs::sort, m_sort);
+    write(prefs::watchAction, m_watchAction);
+    write(prefs::downloadAction, m_downloadAction);
+    write(prefs::engine, m_engine);
     try {
-        m_store->writeStringList(prefs::categories, m_enabled);
-        written(prefs::categories);
-        m_store->writeString(prefs::sort, m_sort);
-        written(prefs::sort);
-        m_store->writeString(prefs::watchAction, m_watchAction);
-        written(prefs::watchAction);
-        m_store->writeString(prefs::downloadAction, m_downloadAction);
-        written(prefs::downloadAction);
-        m_store->writeString(prefs::engine, m_engine);
-        written(prefs::engine);
+        m_store->sync();
     } catch (const std::exception&) {
     }
     emit changed(QStringList(m_enabled), m_sort);
@@ -196,11 +196,10 @@ void SettingsScreenState::persist()
 
 void SettingsScreenState::resetActions()
 {
+    m_store->remove(prefs::watchAction);
+    m_store->remove(prefs::downloadAction);
     try {
-        for (const QString& key : {prefs::watchAction, prefs::downloadAction}) {
-            m_store->remove(key);
-            m_store->sync();
-        }
+        m_store->sync();
     } catch (const std::exception&) {
     }
     m_watchAction = systemChoice;

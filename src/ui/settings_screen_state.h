@@ -88,7 +88,7 @@ signals:
     // After every saved change: a copy of the enabled categories and the sort key.
     void changed(const QStringList& categories, const QString& sort);
     void toastRequested(const QString& text);
-    // A key has reached the store (in the order they are written).
+    // A key has been handed to the store (in the order they are written).
     void keyWritten(const QString& key);
 
 private:
