@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "core/update_manifest.h"
 
 using velmor::InstallerPlatform;
@@ -110,6 +113,26 @@ TEST(UpdateManifestTest, InstallerAddressPerPlatform)
     EXPECT_EQ(velmor::installerUrl(both, InstallerPlatform::Linux), "https://x/velmor.deb");
     EXPECT_EQ(velmor::installerUrl(exeOnly, InstallerPlatform::Linux), "https://x/setup.exe");
     EXPECT_EQ(velmor::installerUrl(UpdateManifest{}, InstallerPlatform::Linux), "");
+}
+
+TEST(UpdateManifestTest, BundledManifestsServeBothInstallersAndTheOfferIsAboveThisBuild)
+{
+    auto read = [](const char* name) {
+        std::ifstream in(std::string(VELMOR_SOURCE_DIR "/data/") + name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return manifestFromAnswer("application/json", text.str());
+    };
+    const std::int64_t build = velmor::parseBuildNumber(VELMOR_BUILD_NUMBER);
+    const auto current = read("update.json");
+    const auto offer = read("update-offer.json");
+    ASSERT_TRUE(current && offer);
+    EXPECT_EQ(current->versionCode, build);
+    EXPECT_TRUE(velmor::isNewerBuild(offer->versionCode, build));
+    for (const auto* manifest : {&*current, &*offer}) {
+        EXPECT_EQ(manifest->urlExe.rfind("https://", 0), 0u);
+        EXPECT_EQ(manifest->urlDeb.rfind("https://", 0), 0u);
+    }
 }
 
 } // namespace
