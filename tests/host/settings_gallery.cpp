@@ -1,6 +1,7 @@
 // Not a test: renders the settings page and the update offer to PNGs for a look.
 //   settings_gallery OUT_DIR --width=W --height=H
 // Needs a catalog service address in VELMOR_SERVICE_URL (velmor-catalogd).
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
 #include <QGuiApplication>

@@ -11,7 +11,8 @@ Popup {
     required property UpdateOffer offer
 
     objectName: "updateDialog"
-    width: 420
+    // 420 wide, narrower only when the window itself is narrower than that.
+    width: parent ? Math.min(420, parent.width - 32) : 420
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
     modal: true
