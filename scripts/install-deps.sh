@@ -21,6 +21,10 @@ packages=(
   libsdl2-dev
   fonts-inter fonts-material-design-icons-iconfont
   xvfb xdotool imagemagick x11-utils
+  # The Windows host: cross compiler, resource compiler, GoogleTest sources for the Windows
+  # test programs, and wine to run them
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
+  wine wine64
 )
 
 missing=()

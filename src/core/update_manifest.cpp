@@ -1,7 +1,6 @@
 #include "core/update_manifest.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -88,13 +87,6 @@ std::optional<UpdateManifest> manifestFromAnswer(std::string_view contentType, s
     if (!root.is_object())   // a parse failure gives a "discarded" value, not an object
         return std::nullopt;
     return UpdateManifest::fromJson(root);
-}
-
-std::int64_t parseBuildNumber(std::string_view text)
-{
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
 std::string installerUrl(const UpdateManifest& manifest, InstallerPlatform platform)

@@ -38,9 +38,6 @@ bool isJsonMediaType(std::string_view contentType);
 // Throws ManifestTypeError for a wrongly typed key.
 std::optional<UpdateManifest> manifestFromAnswer(std::string_view contentType, std::string_view body);
 
-// The installed build number as a decimal integer; empty or unparsable text counts as 0.
-std::int64_t parseBuildNumber(std::string_view text);
-
 // An offer is made only for a strictly higher build.
 inline bool isNewerBuild(std::int64_t offered, std::int64_t installed) { return offered > installed; }
 

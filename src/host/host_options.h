@@ -3,24 +3,20 @@
 #include <QString>
 #include <QStringList>
 
+#include "host/window_size.h"
+
 namespace velmor {
 
 // The executable's command line. Unknown arguments are left alone.
 struct HostOptions {
-    static constexpr int defaultWidth = 1280;
-    static constexpr int defaultHeight = 720;
-    static constexpr int minimumWidth = 320;
-    static constexpr int minimumHeight = 240;
-
-    int width = defaultWidth;
-    int height = defaultHeight;
+    int width = WindowSize::defaultWidth;
+    int height = WindowSize::defaultHeight;
     QString serviceUrl;        // --service=URL
     QString screenshotPath;    // --screenshot=FILE
 };
 
 // Scans every argument in order (program name excluded); the last occurrence of an option
-// wins. Numbers read like strtol: leading blanks and a sign allowed, reading stops at the
-// first non-digit, no digits gives 0; then the minimums apply.
+// wins. --width= and --height= follow scanWindowSize.
 HostOptions parseHostOptions(const QStringList& arguments);
 
 } // namespace velmor

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include "core/product_version.h"
 #include "platform/debug_log.h"
 #include "platform/package_info.h"
 #include "services/search_api.h"
@@ -25,7 +26,7 @@ QString installedVersion() { return g_installed ? g_installed->first : PackageIn
 
 std::int64_t installedBuild()
 {
-    return parseBuildNumber((g_installed ? g_installed->second : PackageInfo::buildNumber()).toStdString());
+    return buildNumberValue((g_installed ? g_installed->second : PackageInfo::buildNumber()).toStdString());
 }
 
 void toast(const UpdateContext& context, const QString& text)

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/product_version.h"
 #include "core/update_manifest.h"
 
 using velmor::InstallerPlatform;
@@ -85,15 +86,6 @@ TEST(UpdateManifestTest, AWronglyTypedKeyFailsTheWholeManifest)
     }
 }
 
-TEST(UpdateManifestTest, InstalledBuildNumber)
-{
-    EXPECT_EQ(velmor::parseBuildNumber("2276"), 2276);
-    EXPECT_EQ(velmor::parseBuildNumber(""), 0);
-    EXPECT_EQ(velmor::parseBuildNumber("22a"), 0);
-    EXPECT_EQ(velmor::parseBuildNumber("2276.1"), 0);
-    EXPECT_EQ(velmor::parseBuildNumber(" 2276"), 0);
-}
-
 TEST(UpdateManifestTest, OffersOnlyAStrictlyHigherBuild)
 {
     EXPECT_TRUE(velmor::isNewerBuild(2277, 2276));
@@ -123,7 +115,7 @@ TEST(UpdateManifestTest, BundledManifestsServeBothInstallersAndTheOfferIsAboveTh
         text << in.rdbuf();
         return manifestFromAnswer("application/json", text.str());
     };
-    const std::int64_t build = velmor::parseBuildNumber(VELMOR_BUILD_NUMBER);
+    const std::int64_t build = velmor::buildNumberValue(VELMOR_BUILD_NUMBER);
     const auto current = read("update.json");
     const auto offer = read("update-offer.json");
     ASSERT_TRUE(current && offer);
