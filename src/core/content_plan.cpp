@@ -103,11 +103,20 @@ ContentPlan planContent(const ContentInput& input, const std::vector<Torrent>& i
                 == input.enabledCategories.end())
                 continue;
             ContentSection section{name, {}, true};
-            for (std::size_t i : shown) {
-                if (section.records.size() == categorySectionSize)
-                    break;
-                if (items[i].category == name)
+            auto take = [&](std::size_t i) {
+                if (section.records.size() < categorySectionSize && items[i].category == name)
                     section.records.push_back(i);
+            };
+            // A category's own answer fills its section. The 100-record cap of the shown
+            // records would otherwise cut every answer away behind a long general feed.
+            auto answer = std::find_if(input.categoryAnswers.begin(), input.categoryAnswers.end(),
+                                       [&name](const CategoryAnswer& a) { return a.category == name; });
+            if (answer != input.categoryAnswers.end()) {
+                for (std::size_t i = answer->begin; i < answer->end && i < items.size(); ++i)
+                    take(i);
+            } else {
+                for (std::size_t i : shown)
+                    take(i);
             }
             plan.sections.push_back(std::move(section));
         }

@@ -26,6 +26,13 @@ struct ContentPlan {
     std::vector<ContentSection> sections;
 };
 
+// The records [begin, end) that the start page's request for one category answered.
+struct CategoryAnswer {
+    std::string category;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
 struct ContentInput {
     bool loading = false;
     std::string error;
@@ -33,6 +40,9 @@ struct ContentInput {
     std::string categoryFilter;
     FilterState filters;
     std::vector<std::string> enabledCategories;
+    // The start page's load: where each category's own answer lies in the records, behind
+    // the general feed. Empty for other loads.
+    std::vector<CategoryAnswer> categoryAnswers;
 };
 
 inline constexpr std::string_view topSectionTitle = "Лучшие фильмы Top-25";

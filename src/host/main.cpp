@@ -1,4 +1,3 @@
-#include <QCoroTask>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -24,9 +23,5 @@ int main(int argc, char* argv[])
     velmor::registerQmlTypes();
 
     velmor::VelmorApp velmorApp(velmor::parseHostOptions(app.arguments().mid(1)));
-    [](velmor::VelmorApp& a) -> QCoro::Task<> {
-        if (!co_await a.start())
-            QCoreApplication::exit(1);
-    }(velmorApp);
-    return app.exec();
+    return velmorApp.exec();
 }

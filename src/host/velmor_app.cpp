@@ -125,7 +125,7 @@ QCoro::Task<bool> VelmorApp::start()
         {QStringLiteral("home"), QVariant::fromValue(static_cast<QObject*>(m_home.get()))},
         {QStringLiteral("variantsFactory"), QVariant::fromValue(static_cast<QObject*>(m_variants.get()))},
     });
-    m_qml->load(QUrl(QStringLiteral("qrc:/Velmor/Main.qml")));
+    m_qml->load(m_rootDocument);
     if (m_qml->rootObjects().isEmpty())
         co_return false;
 
@@ -154,6 +154,19 @@ void VelmorApp::checkUpdatesAfterFirstFrame()
                 home->snack(text);
         }});
     }, Qt::SingleShotConnection);
+}
+
+int VelmorApp::exec()
+{
+    [](VelmorApp& app) -> QCoro::Task<> {
+        if (co_await app.start())
+            co_return;
+        qCritical("The window could not be created");
+        // Queued: when the start ends before the loop runs (nothing in it waited), an exit
+        // asked for now would be lost and the process would run on without a window.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    }(*this);
+    return QCoreApplication::exec();
 }
 
 void VelmorApp::takeScreenshotWhenLoaded()

@@ -34,6 +34,12 @@ public:
     // Starts everything in order; the window appears after the engine start has ended.
     // Returns false when the window could not be created.
     QCoro::Task<bool> start();
+    // Starts and runs the event loop until the window is closed. Returns the process's exit
+    // code: 0 after the window was closed, 1 when it could not be created.
+    int exec();
+
+    // The window's QML document (tests give a broken one); set before start().
+    void setRootDocument(const QUrl& url) { m_rootDocument = url; }
 
     HomeScreenState* home() const { return m_home.get(); }
     TorrentEngine* engine() const { return m_engine.get(); }
@@ -53,6 +59,7 @@ private:
     void checkUpdatesAfterFirstFrame();
 
     HostOptions m_options;
+    QUrl m_rootDocument{QStringLiteral("qrc:/Velmor/Main.qml")};
     std::unique_ptr<PreferenceStore> m_store;
     std::unique_ptr<catalog::CatalogServer> m_catalog;
     std::unique_ptr<TorrentEngine> m_engine;

@@ -18,11 +18,27 @@ ApplicationWindow {
     color: Colors.background
     font.family: Colors.fontFamily
 
+    // The theme: dark, accent blue as primary and secondary colour with black on it, the
+    // surface in the screen colour, the error and background colours of their own. Pages
+    // paint their own fills (Colors.background); `background` is what the controls fall back on.
+    readonly property QtObject theme: QtObject {
+        readonly property color primary: Colors.accent
+        readonly property color textOnPrimary: "#000000"
+        readonly property color secondary: Colors.accent
+        readonly property color textOnSecondary: "#000000"
+        readonly property color surface: Colors.background
+        readonly property color textOnSurface: Colors.text
+        readonly property color error: Colors.error
+        readonly property color textOnError: "#000000"
+        readonly property color background: Colors.themeBackground
+        readonly property color textOnBackground: Colors.text
+    }
+
     Material.theme: Material.Dark
-    Material.primary: Colors.accent
-    Material.accent: Colors.accent
-    Material.background: Colors.background
-    Material.foreground: Colors.text
+    Material.primary: theme.primary
+    Material.accent: theme.secondary
+    Material.background: theme.background
+    Material.foreground: theme.textOnBackground
 
     StackView {
         id: pages

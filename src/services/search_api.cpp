@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
-#include <QUrlQuery>
 #include <QCoroNetworkReply>
 
 #include "platform/debug_log.h"
@@ -40,34 +39,40 @@ void SearchApi::setNetworkAccessManager(QNetworkAccessManager* m) { g_manager = 
 
 QUrl SearchApi::requestUrl(const QString& query, const QString& sort, const QString& category)
 {
-    QUrlQuery params;
-    params.addQueryItem(QStringLiteral("q"), query.trimmed());
-    params.addQueryItem(QStringLiteral("sort"), sort);
+    // The raw texts are encoded here, as UTF-8 with everything outside the unreserved set
+    // percent-encoded ('%', '+', '&', '=' and '#' included). A text is never taken as already
+    // encoded: "100%41" is sent as typed, not as "100A".
+    QList<std::pair<QString, QString>> params{
+        {QStringLiteral("q"), query.trimmed()},
+        {QStringLiteral("sort"), sort},
+    };
     if (!category.isEmpty())
-        params.addQueryItem(QStringLiteral("category"), category);
+        params.append({QStringLiteral("category"), category});
+
+    QByteArray encoded;
+    for (const auto& [key, value] : params) {
+        if (!encoded.isEmpty())
+            encoded += '&';
+        encoded += key.toLatin1() + '=' + QUrl::toPercentEncoding(value);
+    }
 
     QUrl url = g_baseUrl;
     QString path = url.path();
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
     url.setPath(path + QStringLiteral("/api/vm/search"));
-    // Percent-encode everything outside the unreserved set (UTF-8), '+' and '&' included.
-    QString encoded;
-    for (const auto& [key, value] : params.queryItems(QUrl::FullyDecoded)) {
-        if (!encoded.isEmpty())
-            encoded += QLatin1Char('&');
-        encoded += key + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value));
-    }
-    url.setQuery(encoded, QUrl::StrictMode);
+    url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
     return url;
 }
 
 std::vector<Torrent> SearchApi::parseResults(const QByteArray& body)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    decoder.decode(body);
+    // Strict UTF-8 first, so that malformed bytes are reported as such and not as whatever
+    // the JSON parser makes of them.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString text = decoder.decode(body);   // decodes on conversion
     if (decoder.hasError())
-        throw SearchError("the answer is not valid UTF-8");
+        throw SearchError("the answer is not valid UTF-8 text");
 
     nlohmann::json root;
     try {

@@ -112,12 +112,16 @@ QCoro::Task<> HomeScreenState::loadSettings()
     update();
 }
 
-QCoro::Task<std::vector<Torrent>> HomeScreenState::fetch(QString query)
+QCoro::Task<HomeScreenState::Fetched> HomeScreenState::fetch(QString query)
 {
-    if (!query.isEmpty())
-        co_return co_await SearchApi::search(query, m_sort);
-    if (!m_categoryFilter.isEmpty())
-        co_return co_await SearchApi::search(QString(), m_sort, m_categoryFilter);
+    // One request for a text search or a category page. (No co_await inside a braced
+    // initialiser or beside a temporary: GCC destroys such temporaries twice.)
+    if (!query.isEmpty() || !m_categoryFilter.isEmpty()) {
+        const QString category = query.isEmpty() ? m_categoryFilter : QString();
+        Fetched one;
+        one.records = co_await SearchApi::search(query, m_sort, category);
+        co_return one;
+    }
 
     // The start page: the general feed plus one per enabled category, all at once,
     // joined in request order. The first failure to happen is the one reported.
@@ -148,9 +152,16 @@ QCoro::Task<std::vector<Torrent>> HomeScreenState::fetch(QString query)
 
     if (join->firstError)
         std::rethrow_exception(join->firstError);
-    std::vector<Torrent> all;
-    for (auto& part : join->results)
-        all.insert(all.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    Fetched all;
+    for (std::size_t slot = 0; slot < join->results.size(); ++slot) {
+        auto& part = join->results[slot];
+        const std::size_t begin = all.records.size();
+        all.records.insert(all.records.end(), std::make_move_iterator(part.begin()),
+                           std::make_move_iterator(part.end()));
+        if (slot > 0)
+            all.categoryAnswers.push_back({categories[qsizetype(slot - 1)].toStdString(), begin,
+                                           all.records.size()});
+    }
     co_return all;
 }
 
@@ -163,10 +174,10 @@ QCoro::Task<> HomeScreenState::load(QString query)
     update();
 
     QPointer<HomeScreenState> self(this);
-    std::vector<Torrent> records;
+    Fetched fetched;
     std::exception_ptr failure;
     try {
-        records = co_await fetch(query);
+        fetched = co_await fetch(query);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -181,7 +192,8 @@ QCoro::Task<> HomeScreenState::load(QString query)
     if (failure) {
         m_error = loadErrorText;
     } else {
-        m_items = std::move(records);
+        m_items = std::move(fetched.records);
+        m_categoryAnswers = std::move(fetched.categoryAnswers);
         ++m_itemsVersion;
     }
     m_loading = false;
@@ -220,6 +232,7 @@ void HomeScreenState::update()
     input.lastQuery = m_lastQuery.toStdString();
     input.categoryFilter = m_categoryFilter.toStdString();
     input.filters = m_filters;
+    input.categoryAnswers = m_categoryAnswers;
     for (const QString& name : m_enabledCategories)
         input.enabledCategories.push_back(name.toStdString());
     m_plan = planContent(input, m_items);

@@ -134,7 +134,11 @@ signals:
     void toastRequested(const QString& text);
 
 private:
-    QCoro::Task<std::vector<Torrent>> fetch(QString query);
+    struct Fetched {
+        std::vector<Torrent> records;
+        std::vector<CategoryAnswer> categoryAnswers;   // the start page's only
+    };
+    QCoro::Task<Fetched> fetch(QString query);
     // One state update: recompute what the content area shows, then tell the views.
     void update();
 
@@ -150,6 +154,8 @@ private:
     QString m_error;
     QString m_lastQuery;
     std::vector<Torrent> m_items;
+    // Where each category's answer lies in m_items after a start page load.
+    std::vector<CategoryAnswer> m_categoryAnswers;
     QSet<QString> m_favTitles;
 
     ContentPlan m_plan;

@@ -160,6 +160,44 @@ TEST_F(ContentPlanTest, CategorySectionsHoldAtMost25AndShowEmptyTitles)
     EXPECT_TRUE(plan.sections[4].records.empty());
 }
 
+TEST_F(ContentPlanTest, EachCategorySectionIsFilledFromItsOwnAnswer)
+{
+    // The start page's load: a general feed of 120 records, then 30 per enabled category;
+    // the feed's records repeat in the "Зарубежные фильмы" answer.
+    items.clear();
+    for (int i = 0; i < 120; ++i)
+        items.push_back(item("feed " + std::to_string(i), i % 10 == 0 ? "Зарубежные фильмы" : "Софт", 5000 - i));
+    for (const auto& category : input.enabledCategories) {
+        const std::size_t begin = items.size();
+        for (int i = 0; i < 30; ++i)
+            items.push_back(item(category == "Зарубежные фильмы" ? "feed " + std::to_string(10 * i)
+                                                                 : category + " " + std::to_string(i),
+                                 category, 10));
+        input.categoryAnswers.push_back({category, begin, items.size()});
+    }
+
+    auto plan = velmor::planContent(input, items);
+    ASSERT_EQ(sectionTitles(plan), (std::vector<std::string>{"Лучшие фильмы Top-25", "Зарубежные фильмы",
+                                                             "Наши фильмы", "Игры"}));
+    // The top selection as ever: out of the first 100 records, the feed's.
+    EXPECT_EQ(titlesOf(items, plan.sections[0].records),
+              (std::vector<std::string>{"feed 0", "feed 10", "feed 20", "feed 30", "feed 40", "feed 50",
+                                        "feed 60", "feed 70", "feed 80", "feed 90"}));
+    for (std::size_t s = 1; s < plan.sections.size(); ++s)
+        EXPECT_EQ(plan.sections[s].records.size(), 25u) << plan.sections[s].title;
+    const auto foreign = titlesOf(items, plan.sections[1].records);
+    EXPECT_EQ(foreign.front(), "feed 0");
+    EXPECT_EQ(foreign.back(), "feed 240") << "no record twice: the answer alone fills the section";
+    EXPECT_EQ(titlesOf(items, plan.sections[3].records).back(), "Игры 24");
+
+    // A category page of the same length keeps the cap of 100.
+    input.categoryFilter = "Игры";
+    input.categoryAnswers.clear();
+    plan = velmor::planContent(input, items);
+    ASSERT_EQ(plan.sections.size(), 1u);
+    EXPECT_EQ(plan.sections[0].records.size(), 100u);
+}
+
 TEST_F(ContentPlanTest, SingleSectionPages)
 {
     struct Case {

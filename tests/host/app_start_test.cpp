@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "host/velmor_app.h"
@@ -20,13 +23,28 @@ using velmor::test::awaitTask;
 using velmor::test::HttpTestServer;
 using velmor::test::LogCapture;
 
+namespace {
+
+// What the executable sets up before its app starts, with the settings in `dir` and no
+// engine module (the style can be chosen once per process, before the first QML load).
+void prepareStart(const QTemporaryDir& dir)
+{
+    qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
+    qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("missing-engine.so")).toUtf8());
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
+    velmor::registerQmlTypes();
+}
+
+} // namespace
+
 TEST(AppStart, WithoutTheEngineModuleTheHomeScreenStillLoads)
 {
     QTemporaryDir dir;
-    qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
-    qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("missing-engine.so")).toUtf8());
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    velmor::registerQmlTypes();
+    prepareStart(dir);
 
     HttpTestServer server;
     server.respondWith(200, R"({"results":[{"title":"A"},{"title":"B"}]})");
@@ -52,4 +70,84 @@ TEST(AppStart, WithoutTheEngineModuleTheHomeScreenStillLoads)
     ASSERT_TRUE(app.home()->hasFinishedLoad() || loaded.wait(10'000));
     EXPECT_EQ(app.home()->error(), QString());
     EXPECT_EQ(app.home()->itemCount(), 12);   // six requests, two records each
+}
+
+TEST(AppStart, TheRootThemeHasTheErrorAndBackgroundColours)
+{
+    QTemporaryDir dir;
+    prepareStart(dir);
+    HttpTestServer server;
+    server.respondWith(200, "{}");
+    velmor::HostOptions options;
+    options.serviceUrl = QString::fromStdString(server.baseUrl());
+    velmor::VelmorApp app(options);
+    ASSERT_TRUE(awaitTask(app.start()));
+    auto* window = qobject_cast<QQuickWindow*>(app.qmlEngine()->rootObjects().value(0));
+    ASSERT_NE(window, nullptr);
+
+    auto* theme = window->property("theme").value<QObject*>();
+    ASSERT_NE(theme, nullptr);
+    const std::pair<const char*, const char*> colours[] = {
+        {"primary", "#3b82f6"}, {"textOnPrimary", "#000000"}, {"surface", "#1a2233"},
+        {"textOnSurface", "#ffffff"}, {"error", "#cf6679"}, {"textOnError", "#000000"},
+        {"background", "#121212"}, {"textOnBackground", "#ffffff"},
+    };
+    for (const auto& [role, colour] : colours)
+        EXPECT_EQ(theme->property(role).value<QColor>().name(), QString::fromLatin1(colour)) << role;
+
+    // The controls' theme takes the background; the window keeps the screen colour.
+    QObject* material = nullptr;
+    for (QObject* child : window->children()) {
+        if (QByteArray(child->metaObject()->className()).contains("MaterialStyle"))
+            material = child;
+    }
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->property("background").value<QColor>().name(), QStringLiteral("#121212"));
+    EXPECT_EQ(window->color().name(), QStringLiteral("#1a2233"));
+}
+
+TEST(AppStart, AWindowThatCannotBeCreatedEndsTheRunWithExitCode1)
+{
+    QTemporaryDir dir;
+    // Without the engine module nothing in the start waits: it fails before the loop runs.
+    prepareStart(dir);
+    const QString broken = dir.filePath(QStringLiteral("Broken.qml"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nWindow { this is not QML }\n");
+    }
+    HttpTestServer server;
+    server.respondWith(200, "{}");
+
+    velmor::HostOptions options;
+    options.serviceUrl = QString::fromStdString(server.baseUrl());
+    velmor::VelmorApp app(options);
+    app.setRootDocument(QUrl::fromLocalFile(broken));
+    // A lost exit would leave the loop running with no window: this bound ends it with 99.
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    bound.start(10'000);
+    EXPECT_EQ(app.exec(), 1);
+    EXPECT_TRUE(app.qmlEngine()->rootObjects().isEmpty());
+}
+
+TEST(AppStart, TheBundledCatalogFillsEveryCategorySection)
+{
+    QTemporaryDir dir;
+    prepareStart(dir);
+    qunsetenv("VELMOR_SERVICE_URL");
+
+    // No service configured: the embedded catalog serves the data shipped beside the program.
+    velmor::VelmorApp app{velmor::HostOptions{}};
+    ASSERT_TRUE(awaitTask(app.start()));
+    QSignalSpy loaded(app.home(), &velmor::HomeScreenState::loadFinished);
+    ASSERT_TRUE(app.home()->hasFinishedLoad() || loaded.wait(10'000));
+    ASSERT_EQ(app.home()->error(), QString());
+
+    const auto& sections = app.home()->plan().sections;
+    ASSERT_EQ(sections.size(), 6u);   // the top selection, then the five categories
+    for (const auto& section : sections)
+        EXPECT_EQ(section.records.size(), 25u) << section.title;
 }

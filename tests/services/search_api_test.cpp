@@ -70,14 +70,46 @@ TEST_F(SearchApiTest, SendsEmptyQuerySortAndEncodedCategory)
     EXPECT_EQ(requests[0].params.find("q")->second, "");
 }
 
-TEST_F(SearchApiTest, ReservedCharactersInTheQueryStayInside)
+TEST_F(SearchApiTest, TheServerReceivesTheTextAsTyped)
 {
+    // Texts that an encoder taking its input as already encoded would change.
+    struct Case {
+        const char* query;
+        const char* category;
+    };
+    const Case cases[] = {
+        {"100%", ""},
+        {"100%41", ""},
+        {"x%D0", ""},
+        {"%", "%"},
+        {"a+b", "c+d"},
+        {"a&sort=x", "Игры&q=1"},
+        {"k=v", "="},
+        {"#1 hit", "#"},
+        {"Матрица: перезагрузка", "Зарубежные фильмы"},
+        {"кино 🎬", "🎬"},
+        {"%E2%82%AC", "%2B"},
+    };
     server.respondWith(200, "{}");
-    awaitTask(SearchApi::search(QStringLiteral("a&sort=x+y #1"), QStringLiteral("seeds")));
-    const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].params.find("q")->second, "a&sort=x+y #1");
-    EXPECT_EQ(requests[0].params.count("sort"), 1u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const auto before = server.requests().size();
+        awaitTask(SearchApi::search(QString::fromUtf8(c.query), QStringLiteral("seeds"),
+                                    QString::fromUtf8(c.category)));
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        const auto& params = requests.back().params;
+        ASSERT_EQ(params.count("q"), 1u) << requests.back().target;
+        EXPECT_EQ(params.find("q")->second, c.query) << requests.back().target;
+        ASSERT_EQ(params.count("sort"), 1u) << requests.back().target;
+        EXPECT_EQ(params.find("sort")->second, "seeds");
+        if (*c.category) {
+            ASSERT_EQ(params.count("category"), 1u) << requests.back().target;
+            EXPECT_EQ(params.find("category")->second, c.category) << requests.back().target;
+        } else {
+            EXPECT_EQ(params.count("category"), 0u) << requests.back().target;
+        }
+    }
 }
 
 TEST_F(SearchApiTest, AnswersThatAreRecords)
@@ -106,7 +138,11 @@ TEST_F(SearchApiTest, MalformedAnswersFailTheWholeCall)
         const char* messagePart;
     };
     const Case cases[] = {
-        {"{\"results\":[{\"title\":\"\xC3\x28\"}]}", "UTF-8"},
+        // Malformed UTF-8 is named as such by the decoder, before the JSON parser sees it.
+        {"{\"results\":[{\"title\":\"\xC3\x28\"}]}", "not valid UTF-8 text"},
+        {"{\"results\":[{\"title\":\"\xC0\xAF\"}]}", "not valid UTF-8 text"},     // overlong
+        {"{\"results\":[{\"title\":\"\xED\xA0\x80\"}]}", "not valid UTF-8 text"}, // surrogate
+        {"{\"results\":[{\"title\":\"A\"}]} \xD0", "not valid UTF-8 text"},       // cut short
         {"{\"results\":[", "JSON"},
         {"[1,2]", "not a JSON object"},
         {R"({"results":{"title":"A"}})", "'results' must be an array"},
@@ -115,8 +151,8 @@ TEST_F(SearchApiTest, MalformedAnswersFailTheWholeCall)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         server.respondWith(200, c.body);
-        EXPECT_NE(failureOf(QStringLiteral("x"), QStringLiteral("seeds")).find(c.messagePart),
-                  std::string::npos);
+        const std::string failure = failureOf(QStringLiteral("x"), QStringLiteral("seeds"));
+        EXPECT_NE(failure.find(c.messagePart), std::string::npos) << failure;
     }
 }
 

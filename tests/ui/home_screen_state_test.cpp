@@ -2,6 +2,7 @@
 
 #include "support/wait_until.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
@@ -180,6 +181,35 @@ TEST_F(HomeScreenStateTest, OneFailingCategoryFailsTheStartPageAndRetryRepeatsEv
     EXPECT_EQ(state->error(), "");
 }
 
+TEST_F(HomeScreenStateTest, EveryCategorySectionOfTheStartPageShowsUpTo25)
+{
+    // As the bundled catalog answers: a general feed longer than the cap of 100, then 30
+    // records for each category asked for.
+    server.respond([](const HttpTestServer::Request& req, httplib::Response& res) {
+        auto it = req.params.find("category");
+        const bool feed = it == req.params.end();
+        const std::string category = feed ? "Зарубежные фильмы" : it->second;
+        std::string results;
+        for (int i = 0; i < (feed ? 130 : 30); ++i) {
+            if (!results.empty())
+                results += ',';
+            results += R"({"title":"t)" + std::to_string(i) + R"(","category":")" + category + R"("})";
+        }
+        res.set_content(R"({"results":[)" + results + "]}", "application/json");
+    });
+    auto state = startScreen();
+    ASSERT_EQ(state->items().size(), 130u + 5 * 30);
+    const auto& sections = state->plan().sections;
+    ASSERT_EQ(sections.size(), 6u);
+    for (std::size_t i = 1; i < sections.size(); ++i)
+        EXPECT_EQ(sections[i].records.size(), 25u) << sections[i].title;
+
+    // A text search still shows all it found.
+    state->startLoad(QStringLiteral("t"));
+    waitForLoad(*state);
+    EXPECT_EQ(state->plan().sections.at(0).records.size(), 130u);
+}
+
 TEST_F(HomeScreenStateTest, FailedLoadKeepsThePreviousRecords)
 {
     answerByCategory(server);
@@ -320,11 +350,28 @@ TEST_F(HomeScreenStateTest, ToggleViewIsStored)
 {
     answerByCategory(server);
     auto state = startScreen();
+    const QString path = dir.filePath(QStringLiteral("prefs.ini"));
+    // What reaches the file, not what the writing store keeps in memory: the file's text,
+    // then a fresh store opened over it.
+    auto stored = [&path]() -> std::optional<bool> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QByteArray text = file.readAll();
+        if (text.contains("vmr_list=true"))
+            return true;
+        if (text.contains("vmr_list=false"))
+            return false;
+        return std::nullopt;
+    };
+    ASSERT_EQ(stored(), std::nullopt);
     state->toggleView();
     EXPECT_TRUE(state->listView());
-    ASSERT_TRUE(velmor::test::waitUntil([&] { return store->readBool(velmor::prefs::listView) == std::optional<bool>(true); }));
+    ASSERT_TRUE(velmor::test::waitUntil([&] { return stored() == std::optional<bool>(true); }));
+    EXPECT_EQ(PreferenceStore(path).readBool(velmor::prefs::listView), std::optional<bool>(true));
     state->toggleView();
-    ASSERT_TRUE(velmor::test::waitUntil([&] { return store->readBool(velmor::prefs::listView) == std::optional<bool>(false); }));
+    ASSERT_TRUE(velmor::test::waitUntil([&] { return stored() == std::optional<bool>(false); }));
+    EXPECT_EQ(PreferenceStore(path).readBool(velmor::prefs::listView), std::optional<bool>(false));
 }
 
 TEST_F(HomeScreenStateTest, TogglingAFavoriteSaysWhichAndFillsTheHeart)

@@ -115,6 +115,33 @@ TEST(SpatialNavigator, PrefersTheAlignedTargetOverANearDiagonalOne)
     EXPECT_EQ(move(all, 0, Direction::Up), 2);
 }
 
+TEST(SpatialNavigator, TallTilesBesideTheSidebarAtTvSizes)
+{
+    // The wide home screen at 1920×1080: sidebar entries 220×44 under a filter bar whose
+    // chips lie up and to the right, beside tiles far taller than an entry.
+    std::vector<FocusCandidate> all = {
+        {QRectF(252, 150, 405, 700), 0},   // 0: first tile
+        {QRectF(667, 150, 405, 700), 0},   // 1: second tile
+        {QRectF(342, 76, 124, 32), 0},     // 2: rating chip "Любой рейтинг"
+        {QRectF(474, 76, 56, 32), 0},      // 3: chip "6+"
+    };
+    const int firstEntry = int(all.size());
+    for (int i = 0; i < 6; ++i)
+        all.push_back({QRectF(8, 187 + 52 * i, 220, 44), 0});
+
+    const Case cases[] = {
+        {"right from the first entry enters the tile beside it, not the chip above", firstEntry,
+         Direction::Right, 0},
+        {"right from the last entry enters the same tile", firstEntry + 5, Direction::Right, 0},
+        {"left from the tile picks the entry nearest its middle", 0, Direction::Left, firstEntry + 5},
+        {"right from the tile goes to its neighbour", 0, Direction::Right, 1},
+        {"up from the tile reaches the chip over it", 0, Direction::Up, 2},
+        {"down from the chip returns to the tile under it", 2, Direction::Down, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(move(all, c.from, c.direction), c.expected) << c.name;
+}
+
 TEST(SpatialNavigator, DialogOverPageTrapsTheFocus)
 {
     // The page's grid (layer 0) and a dialog of two buttons over its middle (layer 1).

@@ -17,6 +17,9 @@ FocusTarget {
     property real markRadius: markSpec.radius
     // Space at the bottom of the element that the mark leaves out (a row's gap below it).
     property real markBottomInset: 0
+    // How far outside the element's edge the outline sits. An element filled with the mark's
+    // own colour (a selected chip) needs a gap there, or its outline would melt into it.
+    property real markOutset: 0
     readonly property bool focused: activeFocus
     // Whether the mark shows; follows the focus unless a caller binds it otherwise.
     property bool markVisible: activeFocus
@@ -50,7 +53,8 @@ FocusTarget {
     Item {
         id: glowLayer
         anchors.fill: parent
-        anchors.bottomMargin: root.markBottomInset
+        anchors.margins: -root.markOutset
+        anchors.bottomMargin: root.markBottomInset - root.markOutset
         z: -1
         visible: opacity > 0 && root.markSpec.glow > 0
         opacity: root.markVisible ? 1 : 0
@@ -63,7 +67,7 @@ FocusTarget {
                 y: -spread
                 width: glowLayer.width + 2 * spread
                 height: glowLayer.height + 2 * spread
-                radius: root.markRadius + spread
+                radius: root.markRadius + root.markOutset + spread
                 // Six layers together reach the glow colour's alpha (0x80) next to the edge.
                 color: "transparent"
                 border.width: spread
@@ -75,11 +79,13 @@ FocusTarget {
 
     Rectangle {
         id: outline
+        objectName: "focusOutline"
         anchors.fill: parent
-        anchors.bottomMargin: root.markBottomInset
+        anchors.margins: -root.markOutset
+        anchors.bottomMargin: root.markBottomInset - root.markOutset
         z: 1000
         color: "transparent"
-        radius: root.markRadius
+        radius: root.markRadius + root.markOutset
         antialiasing: true
         border.color: root.markColor
         border.width: root.markVisible ? root.markSpec.width : root.markSpec.idleWidth

@@ -46,6 +46,7 @@ Item {
         }
         Focusable {
             id: retry
+            objectName: "retryButton"
             anchors.horizontalCenter: parent.horizontalCenter
             width: retryText.implicitWidth + 32
             height: 38
@@ -85,6 +86,7 @@ Item {
 
     ListView {
         id: sections
+        objectName: "contentList"
         anchors.fill: parent
         visible: area.home.contentKind === "sections"
         model: area.home.content

@@ -6,6 +6,7 @@ import Velmor.Native
 // Only the category choice loads; the rest filters the loaded records.
 Item {
     id: bar
+    objectName: "filterBar"
 
     required property HomeScreenState home
 
@@ -26,11 +27,13 @@ Item {
             spacing: 8
 
             FilterDropdown {
+                objectName: "categoryDropdown"
                 entries: bar.home.categoryOptions
                 value: bar.home.categoryFilter
                 onPicked: key => bar.home.setCategoryFilter(key)
             }
             FilterDropdown {
+                objectName: "genreDropdown"
                 entries: bar.home.genreOptions
                 value: bar.home.genreKey
                 onPicked: key => bar.home.setGenreFilter(key)
@@ -60,6 +63,7 @@ Item {
             }
             Focusable {
                 id: reset
+                objectName: "resetFilters"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 36
                 height: 32

@@ -10,6 +10,11 @@ Focusable {
 
     focusMark: "default"
     markRadius: height / 2
+    // The ring sits around the pill, with the bar's colour between: on a selected chip,
+    // filled with the accent, a ring on the edge would not show.
+    markOutset: 3
+    // Above its neighbours, so the ring is not covered by the next chip.
+    z: activeFocus ? 1 : 0
     implicitWidth: text.implicitWidth + 28
     implicitHeight: 32
 

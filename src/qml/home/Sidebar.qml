@@ -6,6 +6,7 @@ import Velmor.Native
 // Indices: categories 0..n-1, then menu entry j at n + j.
 Item {
     id: sidebar
+    objectName: "sidebar"
 
     property int selectedIndex: -1
     property var categories: []      // [{ name, icon }]

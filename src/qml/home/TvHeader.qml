@@ -3,6 +3,7 @@ import Velmor
 
 // The wide arrangement's title band.
 Item {
+    objectName: "tvHeader"
     implicitHeight: 65
 
     Row {

@@ -4,6 +4,7 @@ import Velmor
 // Four square buttons above the sidebar: favorites, voice, search, grid/list toggle.
 Row {
     id: buttons
+    objectName: "buttonsRow"
 
     property bool listView: false
     signal favoritesRequested()

@@ -7,6 +7,7 @@ import Velmor.Native
 // beside the content area.
 Item {
     id: wide
+    objectName: "wideLayout"
 
     required property HomeScreenState home
     property bool showHeader: true

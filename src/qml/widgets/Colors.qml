@@ -17,6 +17,9 @@ QtObject {
     readonly property color seeders: "#34D399"         // green
     readonly property color leechers: "#F87171"        // red: leechers, favorite heart, reset control
     readonly property color text: "#FFFFFF"
+    // The theme's own colours (the root window's theme); screens paint `background` above.
+    readonly property color themeBackground: "#121212"
+    readonly property color error: "#CF6679"
 
     readonly property string fontFamily: "Inter"
     readonly property string iconFamily: "Material Icons"

@@ -17,6 +17,14 @@ constexpr double kOrthogonalWeightHorizontal = 2.0;
 constexpr double kOrthogonalWeightVertical = 0.5;
 // Sharing a band with the current target (same row or column) is what the user aims at.
 constexpr double kOverlapBonus = 0.5;
+// Among targets in the same band, the one whose middle is nearest wins.
+constexpr double kCentreWeight = 0.01;
+
+// The distance between two spans on one axis; 0 when they overlap or touch.
+double spanGap(double aStart, double aEnd, double bStart, double bEnd)
+{
+    return std::max(0.0, std::max(aStart, bStart) - std::min(aEnd, bEnd));
+}
 
 } // namespace
 
@@ -34,17 +42,23 @@ std::optional<double> SpatialNavigator::score(const QRectF& from, const QRectF& 
         return std::nullopt;
     gap = std::max(0.0, gap);
 
+    // The sideways offset is the gap between the two spans across the move, not between
+    // their middles: a tall tile beside a short sidebar entry lies level with it, while a
+    // small chip up and to the right does not, however near its middle may be.
     double offset = 0;
     double overlap = 0;
+    double centreOffset = 0;
     if (horizontal) {
-        offset = std::abs(to.center().y() - from.center().y());
+        offset = spanGap(from.top(), from.bottom(), to.top(), to.bottom());
         overlap = std::min(to.bottom(), from.bottom()) - std::max(to.top(), from.top());
+        centreOffset = std::abs(to.center().y() - from.center().y());
     } else {
-        offset = std::abs(to.center().x() - from.center().x());
+        offset = spanGap(from.left(), from.right(), to.left(), to.right());
         overlap = std::min(to.right(), from.right()) - std::max(to.left(), from.left());
+        centreOffset = std::abs(to.center().x() - from.center().x());
     }
     const double weight = horizontal ? kOrthogonalWeightHorizontal : kOrthogonalWeightVertical;
-    return gap + weight * offset - kOverlapBonus * std::max(0.0, overlap);
+    return gap + weight * offset - kOverlapBonus * std::max(0.0, overlap) + kCentreWeight * centreOffset;
 }
 
 int SpatialNavigator::entryIndex(const std::vector<FocusCandidate>& candidates, int layer)

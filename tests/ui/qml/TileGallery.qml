@@ -71,6 +71,17 @@ Rectangle {
                 }
             }
 
+            Item { width: 1; height: 20 }
+            // Chips and a sidebar entry, focused, in their selected and plain looks.
+            Row {
+                spacing: 14
+                FilterChip { label: "Любой рейтинг"; selected: true; markVisible: true }
+                FilterChip { label: "7+"; markVisible: true }
+                FilterChip { label: "Любой размер"; selected: true }
+                FilterChip { label: "до 2 ГБ" }
+                SidebarItem { width: 220; icon: "movie"; label: "Зарубежные фильмы"; selected: true; markVisible: true }
+            }
+
             SectionHeader { text: "Список" }
             Column {
                 width: 960
