@@ -19,8 +19,10 @@ packages=(
   nlohmann-json3-dev
   libgtest-dev libgmock-dev
   libsdl2-dev
+  libglib2.0-dev
   fonts-inter fonts-material-design-icons-iconfont
   xvfb xdotool imagemagick x11-utils
+  ffmpeg mpv
   # The Windows host: cross compiler, resource compiler, GoogleTest sources for the Windows
   # test programs, and wine to run them
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest

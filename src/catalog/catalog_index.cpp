@@ -26,19 +26,22 @@ std::string_view trim(std::string_view text)
 
 CatalogIndex CatalogIndex::loadFile(const std::string& path)
 {
+    return fromDocument(readDocument(path), path);
+}
+
+nlohmann::ordered_json CatalogIndex::readDocument(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("catalog file " + path + ": cannot be opened");
     std::ostringstream text;
     text << in.rdbuf();
 
-    nlohmann::ordered_json document;
     try {
-        document = nlohmann::ordered_json::parse(text.str());
+        return nlohmann::ordered_json::parse(text.str());
     } catch (const nlohmann::json::parse_error& e) {
         throw std::runtime_error("catalog file " + path + ": not valid JSON: " + e.what());
     }
-    return fromDocument(document, path);
 }
 
 CatalogIndex CatalogIndex::fromDocument(const nlohmann::ordered_json& document, const std::string& origin)
@@ -51,9 +54,26 @@ CatalogIndex CatalogIndex::fromDocument(const nlohmann::ordered_json& document, 
                                  + ": expected {\"results\":[...]} or an array of records");
 
     CatalogIndex index;
-    index.m_entries.reserve(records->size());
+    index.m_entries = readEntries(*records, origin);
+    return index;
+}
+
+void CatalogIndex::addLeading(const std::vector<nlohmann::ordered_json>& records, const std::string& origin)
+{
+    std::vector<Entry> leading = readEntries(nlohmann::ordered_json(records), origin);
+    for (Entry& entry : leading)
+        entry.leading = true;
+    m_entries.insert(m_entries.begin(), std::make_move_iterator(leading.begin()),
+                     std::make_move_iterator(leading.end()));
+}
+
+std::vector<CatalogIndex::Entry> CatalogIndex::readEntries(const nlohmann::ordered_json& records,
+                                                           const std::string& origin)
+{
+    std::vector<Entry> entries;
+    entries.reserve(records.size());
     std::size_t position = 0;
-    for (const auto& record : *records) {
+    for (const auto& record : records) {
         ++position;
         if (!record.is_object()) {
             std::cerr << "[catalog] " << origin << ": skipping record " << position
@@ -73,13 +93,13 @@ CatalogIndex CatalogIndex::fromDocument(const nlohmann::ordered_json& document, 
             entry.leechers = best.leechers;
             entry.dateMs = best.dateMs;
             entry.sizeMb = best.sizeMb;
-            index.m_entries.push_back(std::move(entry));
+            entries.push_back(std::move(entry));
         } catch (const std::exception& e) { // RecordTypeError, or anything else a bad record raises
             std::cerr << "[catalog] " << origin << ": skipping record " << position << ": "
                       << e.what() << '\n';
         }
     }
-    return index;
+    return entries;
 }
 
 std::string CatalogIndex::search(std::string_view query, std::string_view sort,
@@ -107,6 +127,7 @@ std::string CatalogIndex::search(std::string_view query, std::string_view sort,
         byKey([](const Entry& e) { return e.leechers; });
     else
         byKey([](const Entry& e) { return e.seeders; });
+    std::stable_partition(hits.begin(), hits.end(), [](const Entry* e) { return e->leading; });
 
     if (hits.size() > maxResults)
         hits.resize(maxResults);

@@ -23,10 +23,16 @@ public:
     // neither shape. Records that Torrent::fromJson rejects are skipped with a warning
     // line on stderr, so one badly typed record cannot take the service down.
     static CatalogIndex loadFile(const std::string& path);
+    // The parsed file; throws std::runtime_error naming it when unreadable or not JSON.
+    static nlohmann::ordered_json readDocument(const std::string& path);
     // The same for a parsed document; `origin` names it in messages.
     static CatalogIndex fromDocument(const nlohmann::ordered_json& document, const std::string& origin);
 
     std::size_t size() const { return m_entries.size(); }
+
+    // Records that lead every answer they match, before the sorted rest, in their own
+    // order (the embedded service's demo releases). Bad records are skipped as in loading.
+    void addLeading(const std::vector<nlohmann::ordered_json>& records, const std::string& origin);
 
     // The body of a search answer, {"results":[...]}, with each record exactly as it was
     // stored. `query` is trimmed and matched case-insensitively as a substring of the
@@ -44,7 +50,11 @@ private:
         std::int64_t leechers = 0;
         std::int64_t dateMs = 0;
         double sizeMb = 0.0;
+        bool leading = false;
     };
+
+    // The entries of the records of one array, skipping (and reporting) bad ones.
+    static std::vector<Entry> readEntries(const nlohmann::ordered_json& records, const std::string& origin);
 
     std::vector<Entry> m_entries;
 };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -15,12 +16,16 @@ namespace {
 
 constexpr const char* searchType = "application/json; charset=utf-8";
 constexpr const char* manifestType = "application/json";
+// A search waits this long for leading records that are still being made, then answers without.
+constexpr std::chrono::seconds leadingWait{30};
 
 } // namespace
 
 struct CatalogServer::Impl {
     Options options;
-    std::unique_ptr<CatalogIndex> index;
+    std::mutex indexLock;
+    std::shared_ptr<const CatalogIndex> index;
+    bool leadingMerged = false;     // no extras, or their leading records are in the index
     std::unique_ptr<httplib::Server> server;
     std::thread listener;
     std::atomic<bool> listenerDone = false;
@@ -29,12 +34,41 @@ struct CatalogServer::Impl {
     void route()
     {
         server->Get("/api/vm/search", [this](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(index->search(req.get_param_value("q"), req.get_param_value("sort"),
-                                          req.get_param_value("category")),
+            res.set_content(currentIndex()->search(req.get_param_value("q"), req.get_param_value("sort"),
+                                                   req.get_param_value("category")),
                             searchType);
+        });
+        server->Get(R"(/posters/([A-Za-z0-9_.-]+))", [this](const httplib::Request& req, httplib::Response& res) {
+            const auto image = options.extras ? options.extras->poster(req.matches[1]) : std::nullopt;
+            if (!image) {
+                res.status = 404;
+                return;
+            }
+            res.set_header("Cache-Control", "max-age=604800");
+            res.set_content(*image, "image/png");
         });
         server->Get("/api/vm-support/update.json",
                     [this](const httplib::Request&, httplib::Response& res) { serveManifest(res); });
+    }
+
+    // The index with the extras' leading records once they exist; until then (each search
+    // waiting a while for them) the file's records alone.
+    std::shared_ptr<const CatalogIndex> currentIndex()
+    {
+        {
+            std::lock_guard lock(indexLock);
+            if (leadingMerged)
+                return index;
+        }
+        const auto leading = options.extras->leadingRecords(leadingWait);
+        std::lock_guard lock(indexLock);
+        if (!leading || leadingMerged)
+            return index;
+        auto merged = std::make_shared<CatalogIndex>(*index);
+        merged->addLeading(*leading, "leading records");
+        index = std::move(merged);
+        leadingMerged = true;
+        return index;
     }
 
     // Read on every request, so a new manifest can be dropped in without a restart.
@@ -69,7 +103,8 @@ void CatalogServer::start()
         throw std::runtime_error("catalog service already started");
 
     // Load first: a broken catalog must fail here, not on the first search.
-    auto index = std::make_unique<CatalogIndex>(CatalogIndex::loadFile(m_impl->options.catalogPath));
+    nlohmann::ordered_json document = CatalogIndex::readDocument(m_impl->options.catalogPath);
+    auto index = std::make_unique<CatalogIndex>(CatalogIndex::fromDocument(document, m_impl->options.catalogPath));
     auto server = std::make_unique<httplib::Server>();
     // stop() waits for idle keep-alive connections; keep that wait short.
     server->set_keep_alive_timeout(1);
@@ -91,9 +126,16 @@ void CatalogServer::start()
         throw std::runtime_error("catalog service: cannot listen on " + host + ":"
                                  + std::to_string(m_impl->options.port));
 
+    m_impl->port = port;
+    m_impl->leadingMerged = !m_impl->options.extras;
+    if (m_impl->options.extras) {
+        // The extras may point records at this server, so they run once the port is known.
+        nlohmann::ordered_json& records = document.is_object() ? document["results"] : document;
+        m_impl->options.extras->adjustRecords(records, baseUrl());
+        index = std::make_unique<CatalogIndex>(CatalogIndex::fromDocument(document, m_impl->options.catalogPath));
+    }
     m_impl->index = std::move(index);
     m_impl->server = std::move(server);
-    m_impl->port = port;
     m_impl->route();
     // The socket already listens after the bind. We still wait for the accept loop to
     // report itself running: Server::stop() does nothing before that point, so an early

@@ -3,11 +3,14 @@
 #include <memory>
 #include <string>
 
+#include "catalog/catalog_extras.h"
+
 namespace velmor::catalog {
 
 // The catalog search service on cpp-httplib, serving a catalog JSON file:
 //   GET /api/vm/search?q=&sort=&category=   -> {"results":[...]}
 //   GET /api/vm-support/update.json          -> the manifest file, application/json
+//   GET /posters/NAME                        -> image/png, when extras draw posters
 // Runs on its own threads; start() returns once the socket listens.
 class CatalogServer {
 public:
@@ -16,6 +19,7 @@ public:
         std::string manifestPath;   // update manifest; empty: 404 for update.json
         std::string host = "127.0.0.1";
         int port = 0;               // 0: a free port
+        std::shared_ptr<CatalogExtras> extras;  // the embedded app's demo releases and posters
     };
 
     explicit CatalogServer(Options options);

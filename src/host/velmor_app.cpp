@@ -7,9 +7,11 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include "catalog/catalog_server.h"
+#include "catalog/demo/demo_catalog.h"
 #include "engine/api/torrent_engine.h"
 #include "platform/clipboard.h"
 #include "platform/debug_log.h"
@@ -86,6 +88,12 @@ QUrl VelmorApp::startEmbeddedCatalog()
     catalog::CatalogServer::Options options;
     options.catalogPath = bundledDataPath(QStringLiteral("catalog.json")).toStdString();
     options.manifestPath = bundledDataPath(QStringLiteral("update.json")).toStdString();
+    // Demo releases that really play, and posters; their clips are made and seeded off
+    // this thread, so the first frame does not wait for them.
+    auto demo = std::make_shared<demo::DemoCatalog>(demo::DemoCatalog::Options{
+        bundledDataPath(QStringLiteral("demo.json")),
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/demo")});
+    options.extras = demo;
     m_catalog = std::make_unique<catalog::CatalogServer>(options);
     try {
         m_catalog->start();
@@ -95,6 +103,7 @@ QUrl VelmorApp::startEmbeddedCatalog()
         m_catalog.reset();
         return {};
     }
+    demo->start();
     return QUrl(QString::fromStdString(m_catalog->baseUrl()));
 }
 

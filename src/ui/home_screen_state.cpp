@@ -373,6 +373,13 @@ QVariantMap HomeScreenState::record(int position) const
     return map;
 }
 
+QString HomeScreenState::recordJson(int position) const
+{
+    if (position < 0 || position >= itemCount())
+        return {};
+    return QString::fromStdString(m_items[static_cast<std::size_t>(position)].toJson().dump());
+}
+
 namespace {
 
 QString qs(std::string_view text)

@@ -93,6 +93,8 @@ public:
     Q_INVOKABLE void setWindowSize(qreal width, qreal height);
     // The record behind a tile, for the details page.
     Q_INVOKABLE QVariantMap record(int position) const;
+    // The record behind a tile in its stored JSON form, for the variants screen; "" out of range.
+    Q_INVOKABLE QString recordJson(int position) const;
 
     QString genreKey() const;
     QVariant minRating() const;

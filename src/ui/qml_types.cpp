@@ -7,6 +7,7 @@
 #include "ui/dpad/focus_target.h"
 #include "ui/dpad/navigation_root.h"
 #include "ui/content_model.h"
+#include "ui/favorites_screen_state.h"
 #include "ui/home_screen_state.h"
 #include "ui/settings_screen_state.h"
 #include "services/update_offer.h"
@@ -45,6 +46,7 @@ void registerQmlTypes()
         });
     qmlRegisterUncreatableType<ContentModel>("Velmor.Native", 1, 0, "ContentModel",
                                              QStringLiteral("owned by the home screen"));
+    qmlRegisterType<FavoritesScreenState>("Velmor.Native", 1, 0, "FavoritesScreenState");
     qmlRegisterUncreatableType<VariantsScreenState>("Velmor.Native", 1, 0, "VariantsScreenState",
                                                     QStringLiteral("made by VariantsScreenFactory"));
     qmlRegisterUncreatableType<VariantsScreenFactory>("Velmor.Native", 1, 0, "VariantsScreenFactory",

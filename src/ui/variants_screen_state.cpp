@@ -82,6 +82,7 @@ void VariantsScreenState::dispose()
     if (!m_mounted)
         return;
     m_mounted = false;
+    cancelEpisode();
     if (m_monitor)
         m_monitor->stop();
     m_monitor.reset();
@@ -286,19 +287,27 @@ QCoro::Task<> VariantsScreenState::watch(QString magnet)
         co_await openTorrServe(magnet);
         co_return;
     }
+    if (!isMagnet(magnet)) {
+        logLine("[watch] not a magnet link, not opened: ", magnet);
+        copyToClipboard(magnet);
+        notify(noPlayerToast(label));
+        co_return;
+    }
     if (!m_deps.engine) {
         notify(engineAbsentToast);
         co_await openStream(magnet, magnet, player, label);
         co_return;
     }
     std::optional<QString> url;
+    bool failed = false;
     QString failure;
     try {
         url = co_await builtinRoad(magnet);
     } catch (const std::exception& e) {
+        failed = true;
         failure = QString::fromUtf8(e.what());
     }
-    if (!failure.isNull()) {
+    if (failed) {
         if (!m_mounted)
             co_return;
         setPreparing(false);
@@ -360,7 +369,9 @@ QCoro::Task<> VariantsScreenState::download(QString magnet)
     Busy busy(*this);
     const QString downloader = readChoice(prefs::downloadAction, systemChoice);
     const QString label = AppActions::label(downloader);
-    if (co_await openExternal(magnet, downloader, QString()))
+    if (!isMagnet(magnet))
+        logLine("[watch] not a magnet link, not opened: ", magnet);
+    else if (co_await openExternal(magnet, downloader, QString()))
         co_return;
     copyToClipboard(magnet);
     notify(copiedToast(label));

@@ -82,6 +82,8 @@ class VariantsScreenState : public QObject {
     Q_PROPERTY(double buffer READ buffer WRITE setBuffer NOTIFY stateChanged)
     Q_PROPERTY(QString bufferText READ bufferText NOTIFY stateChanged)
     Q_PROPERTY(QString rateText READ rateText NOTIFY stateChanged)
+    // The episode dialog's rows while it is open ({fileIndex, label, size}); empty otherwise.
+    Q_PROPERTY(QVariantList episodes READ episodes NOTIFY stateChanged)
 
 public:
     static inline const QString noVariantsToast = QStringLiteral("Нет доступных раздач");
@@ -117,6 +119,11 @@ public:
     QCoro::Task<int> addAndMetadata(QString magnet);
     static QList<TorrentFileEntry> videoFiles(const QList<TorrentFileEntry>& files);
     QCoro::Task<std::optional<int>> pickEpisode(QList<TorrentFileEntry> files);
+    // The episode dialog's answers: a row's engine file index, or nothing (Отмена, back, a tap
+    // outside, the screen going).
+    Q_INVOKABLE void chooseEpisode(int fileIndex);
+    Q_INVOKABLE void cancelEpisode();
+    QVariantList episodes() const { return m_episodes; }
     QString prettyEpisode(const QString& name, int position) const;
     QCoro::Task<QString> startAndWait(int torrentId, int fileIndex);
     void engineCleanup();
@@ -170,6 +177,8 @@ signals:
     void toastRequested(const QString& text);
     // A Watch or Download press has run to its end (tests wait on it).
     void actionFinished();
+    // The episode dialog has closed; `chosen` false when it was cancelled.
+    void episodeChoiceEnded(bool chosen, int fileIndex);
 
 private:
     // Held by every running action, so that dispose() deletes the state only when idle.
@@ -204,6 +213,7 @@ private:
     std::optional<int> m_streamId;
     std::optional<QString> m_magnet;
     std::unique_ptr<QTimer> m_monitor;
+    QVariantList m_episodes;
 };
 
 } // namespace velmor

@@ -236,14 +236,16 @@ TEST_F(WideHomeTest, RemoteControlOnlyRoundTrip)
     const QString tileTitle = focusedTileTitle();
     QQuickItem* tile = focused();
 
-    // Open it: the details page shows the record's title; back returns to the same tile.
+    // Open it: the variants screen shows the record's title; back returns to the same tile.
     key(Qt::Key_Return);
     auto* pages = window->findChild<QObject*>(QStringLiteral("pages"));
     ASSERT_NE(pages, nullptr);
     ASSERT_TRUE(velmor::test::waitUntil([&] { return pages->property("depth").toInt() == 2; }));
     auto* details = pages->property("currentItem").value<QQuickItem*>();
     ASSERT_NE(details, nullptr);
-    EXPECT_EQ(details->property("title").toString(), tileTitle);
+    auto* detailsState = details->property("screenState").value<QObject*>();
+    ASSERT_NE(detailsState, nullptr);
+    EXPECT_EQ(detailsState->property("title").toString(), tileTitle);
     key(Qt::Key_Escape);
     ASSERT_TRUE(velmor::test::waitUntil([&] { return pages->property("depth").toInt() == 1; }));
     ASSERT_TRUE(velmor::test::waitUntil([&] { return focused() == tile; }));

@@ -20,13 +20,14 @@ public:
         std::string path;
         std::string target;                          // path with the raw query
         std::multimap<std::string, std::string> params;
+        httplib::Headers headers;
     };
     using Responder = std::function<void(const Request&, httplib::Response&)>;
 
     HttpTestServer()
     {
         m_server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
-            Request recorded{req.path, req.target, {}};
+            Request recorded{req.path, req.target, {}, req.headers};
             for (const auto& [k, v] : req.params)
                 recorded.params.emplace(k, v);
             Responder responder;

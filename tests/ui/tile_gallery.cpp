@@ -117,5 +117,14 @@ int main(int argc, char** argv)
     const QString rowsOut = QString(out).replace(QStringLiteral(".png"), QStringLiteral("-row.png"));
     view.grabWindow().save(rowsOut);
     qInfo().noquote() << out << rowsOut;
+
+    // The tile widths of a 1024 × 768 window (4 columns) and of an 800 × 600 one (3 columns).
+    for (const auto& [width, name] : {std::pair{177, "-1024.png"}, std::pair{165, "-800.png"}}) {
+        view.rootObject()->setProperty("tileWidth", width);
+        spin(400);
+        const QString narrowOut = QString(out).replace(QStringLiteral(".png"), QString::fromLatin1(name));
+        view.grabWindow().save(narrowOut);
+        qInfo().noquote() << narrowOut;
+    }
     return 0;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QQuickWindow>
+#include <QSignalSpy>
 
 #include "quick_fixture.h"
 #include "ui/tile_data.h"
@@ -111,4 +113,30 @@ TEST_F(TilesUi, PosterThatFailsToLoadLeavesThePlaceholder)
     show(torrent(1, 7, "1 GB", "file:///etc/hostname"));
     EXPECT_TRUE(image->property("source").toUrl().isEmpty());
     EXPECT_TRUE(shown("tile", "placeholder"));
+}
+
+// The tile widths of 1024×768 and 800×600 windows (about 170 pixels) and wider ones: all
+// three chips show, inside the tile and without overlapping.
+TEST_F(TilesUi, AllThreeChipsFitAtEveryTileWidth)
+{
+    show(torrent(12, 10.0, "14.2 GB", ""));
+    QQuickItem* tile = find("tile");
+    for (double width : {160.0, 175.0, 190.0, 250.0, 300.0}) {
+        SCOPED_TRACE(width);
+        QSignalSpy frame(&view(), &QQuickWindow::frameSwapped);
+        tile->setWidth(width);
+        // Columns place their children at the next frame's polish.
+        ASSERT_TRUE(frame.wait(3000));
+        std::vector<QRectF> rects;
+        for (const char* chip : {"ratingChip", "variantsChip", "sizeChip"}) {
+            QQuickItem* item = find(tile, chip);
+            ASSERT_TRUE(item->isVisible()) << chip;
+            rects.push_back(item->mapRectToItem(tile, QRectF(0, 0, item->width(), item->height())));
+            EXPECT_LE(rects.back().right(), tile->width() - 10 + 0.5) << chip;
+            EXPECT_LE(rects.back().bottom(), tile->height()) << chip;
+        }
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j)
+                EXPECT_FALSE(rects[i].intersects(rects[j])) << i << " and " << j;
+    }
 }

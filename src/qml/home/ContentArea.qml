@@ -28,6 +28,7 @@ Item {
         visible: area.home.contentKind === "error"
 
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             text: "cloud_off"
             font.family: Colors.iconFamily
@@ -35,6 +36,7 @@ Item {
             color: Colors.textSecondary
         }
         Text {
+            textFormat: Text.PlainText
             x: 24
             width: parent.width - 48
             text: area.home.contentMessage
@@ -61,6 +63,7 @@ Item {
                 border.color: Colors.accent
             }
             Text {
+                textFormat: Text.PlainText
                 id: retryText
                 anchors.centerIn: parent
                 text: "Повторить"
@@ -73,6 +76,7 @@ Item {
     }
 
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         width: parent.width - 48
         visible: area.home.contentKind === "empty"

@@ -30,8 +30,23 @@ NavigationRoot {
     }
 
     function openDetails(record) {
-        const item = home.record(record)
-        openPage(placeholder, { title: item.title, text: item.overview || "" })
+        openVariants(home.recordJson(record))
+    }
+
+    // Pushes the variants screen of a record given as its stored JSON text.
+    function openVariants(recordJson) {
+        if (!variantsFactory)
+            return
+        const state = variantsFactory.create(recordJson)
+        if (!state)
+            return
+        state.toastRequested.connect(home.snack)
+        openPage(variantsPage, { screenState: state })
+    }
+
+    function openFavorites() {
+        const page = openPage(favoritesPage, {})
+        page.openRequested.connect(recordJson => screen.openVariants(recordJson))
     }
 
     // The one way to the settings page, for both arrangements.
@@ -46,6 +61,16 @@ NavigationRoot {
     Component {
         id: placeholder
         PlaceholderPage {}
+    }
+
+    Component {
+        id: variantsPage
+        VariantsScreen {}
+    }
+
+    Component {
+        id: favoritesPage
+        FavoritesScreen {}
     }
 
     Component {
@@ -68,7 +93,7 @@ NavigationRoot {
             sidebarFocus: screenFocus
             onOpenRequested: record => screen.openDetails(record)
             onFavoriteRequested: record => screen.home.toggleFav(record)
-            onFavoritesRequested: screen.openPage(placeholder, { title: "Избранное" })
+            onFavoritesRequested: screen.openFavorites()
             onVoiceRequested: screen.openPage(placeholder, { title: "Голосовой поиск" })
             onSearchRequested: screen.openPage(placeholder, { title: "Поиск" })
             onSettingsRequested: screen.openSettings()

@@ -13,6 +13,7 @@ Item {
         spacing: 15
 
         Text {
+            textFormat: Text.PlainText
             id: name
             text: "VELMOR"
             color: Colors.text
@@ -21,6 +22,7 @@ Item {
             font.weight: Font.Black
         }
         Text {
+            textFormat: Text.PlainText
             anchors.baseline: name.baseline
             text: "Твой личный кинотеатр"
             color: Colors.textSecondary

@@ -17,6 +17,7 @@ Rectangle {
     radius: 4
 
     Text {
+        textFormat: Text.PlainText
         id: label
         anchors.centerIn: parent
         text: badge.text

@@ -13,6 +13,10 @@ Focusable {
     signal favoriteRequested()
 
     readonly property real contentWidth: width - 20
+    // Rating, variant count and size need about 215 pixels side by side ("★ 10.0",
+    // "12 вар.", "14.2 GB"). Narrower tiles (1024 and 800 wide windows) give the size chip a
+    // line of its own; the rule goes by width alone, so the tiles of a row stay equally high.
+    readonly property bool chipsOnTwoLines: contentWidth < 215
 
     focusMark: "card"
     markRadius: 12
@@ -85,6 +89,7 @@ Focusable {
             Item { width: 1; height: 8 }
 
             Text {
+                textFormat: Text.PlainText
                 id: title
                 objectName: "title"
                 width: parent.width
@@ -105,8 +110,9 @@ Focusable {
 
             Item {
                 id: chips
+                readonly property real lineHeight: Math.max(ratingChip.height, sizeChip.height)
                 width: parent.width
-                height: Math.max(ratingChip.height, sizeChip.height)
+                height: tile.chipsOnTwoLines ? lineHeight * 2 + 4 : lineHeight
 
                 InfoChip {
                     id: ratingChip
@@ -118,17 +124,16 @@ Focusable {
                 InfoChip {
                     objectName: "variantsChip"
                     x: ratingChip.visible ? ratingChip.width + 6 : 0
-                    // On a narrow tile the size chip keeps its place at the right end and
-                    // this one steps aside rather than being drawn over or cut.
                     visible: !!tile.item.hasVariants
-                             && x + implicitWidth + (sizeChip.visible ? sizeChip.width + 6 : 0) <= chips.width
                     form: "variants"
                     count: tile.item.variantCount || 0
                 }
+                // On one line at the right end; on a narrow tile alone on the second line.
                 InfoChip {
                     id: sizeChip
                     objectName: "sizeChip"
-                    anchors.right: parent.right
+                    x: tile.chipsOnTwoLines ? 0 : chips.width - width
+                    y: tile.chipsOnTwoLines ? chips.lineHeight + 4 : 0
                     visible: !!tile.item.hasSize
                     form: "size"
                     sizeText: tile.item.size || ""

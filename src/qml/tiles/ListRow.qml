@@ -27,6 +27,7 @@ Focusable {
     }
 
     Text {
+        textFormat: Text.PlainText
         id: folder
         x: 15
         y: 12 + 2
@@ -44,6 +45,7 @@ Focusable {
         spacing: 6
 
         Text {
+            textFormat: Text.PlainText
             objectName: "title"
             width: parent.width
             text: row.item.title || ""
@@ -81,6 +83,7 @@ Focusable {
             }
             Item { width: 8; height: 1; visible: sizeChip.visible || variantsChip.visible }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: "arrow_downward"
                 color: Colors.seeders
@@ -89,6 +92,7 @@ Focusable {
             }
             Item { width: 3; height: 1 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "seeders"
                 anchors.verticalCenter: parent.verticalCenter
                 text: String(row.item.seeders || 0)
@@ -99,6 +103,7 @@ Focusable {
             }
             Item { width: 12; height: 1 }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: "arrow_upward"
                 color: Colors.leechers
@@ -107,6 +112,7 @@ Focusable {
             }
             Item { width: 3; height: 1 }
             Text {
+                textFormat: Text.PlainText
                 objectName: "leechers"
                 anchors.verticalCenter: parent.verticalCenter
                 text: String(row.item.leechers || 0)

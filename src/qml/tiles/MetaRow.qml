@@ -10,6 +10,7 @@ Row {
     spacing: 6
 
     Text {
+        textFormat: Text.PlainText
         anchors.verticalCenter: parent.verticalCenter
         text: meta.icon
         color: meta.color
@@ -17,6 +18,7 @@ Row {
         font.pixelSize: 16
     }
     Text {
+        textFormat: Text.PlainText
         anchors.verticalCenter: parent.verticalCenter
         text: meta.text
         color: meta.color

@@ -2,6 +2,7 @@ import QtQuick
 import Velmor
 
 Text {
+    textFormat: Text.PlainText
     color: Colors.amber
     font.family: Colors.fontFamily
     font.pixelSize: 18

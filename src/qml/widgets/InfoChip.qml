@@ -36,6 +36,7 @@ Rectangle {
         y: 3
         spacing: 4
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: chip.icon
             visible: text !== ""
@@ -44,6 +45,7 @@ Rectangle {
             font.pixelSize: 13
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label
             color: Colors.text

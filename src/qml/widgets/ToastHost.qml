@@ -38,6 +38,7 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
 
         Text {
+            textFormat: Text.PlainText
             id: label
             objectName: "toastText"
             anchors.left: parent.left

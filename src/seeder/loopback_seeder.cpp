@@ -1,5 +1,6 @@
 #include "seeder/loopback_seeder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -18,9 +19,23 @@ namespace {
 std::shared_ptr<const lt::torrent_info> makeTorrent(const std::filesystem::path& file, int pieceSize)
 {
     lt::file_storage storage;
-    lt::add_files(storage, file.string());
+    if (std::filesystem::is_directory(file)) {
+        // By name, not in the directory's own order, so a folder always gives the same torrent.
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(file)) {
+            if (entry.is_regular_file())
+                files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& path : files) {
+            const auto name = (file.filename() / std::filesystem::relative(path, file)).generic_string();
+            storage.add_file(name, std::int64_t(std::filesystem::file_size(path)));
+        }
+    } else {
+        lt::add_files(storage, file.string());
+    }
     if (storage.num_files() == 0)
-        throw std::runtime_error("no such file: " + file.string());
+        throw std::runtime_error("nothing to share in " + file.string());
     // v1 only: other streaming clients (peerflix, webtorrent) read v1 torrents alone.
     lt::create_torrent creator(storage, pieceSize, lt::create_torrent::v1_only);
     lt::set_piece_hashes(creator, file.parent_path().string());
@@ -73,26 +88,34 @@ int waitForListenPort(lt::session& session)
 
 } // namespace
 
-LoopbackSeeder::LoopbackSeeder(const SeederOptions& options)
+LoopbackSeeder::LoopbackSeeder(const SeederOptions& options) : m_pieceSize(options.pieceSize)
 {
-    const std::filesystem::path file = std::filesystem::absolute(options.file);
-    if (!std::filesystem::is_regular_file(file))
-        throw std::runtime_error("no such file: " + file.string());
-    m_info = makeTorrent(file, options.pieceSize);
-
     for (int i = 0; i < std::max(1, options.seeders); ++i) {
         auto session = std::make_unique<lt::session>(lt::session_params(seederSettings(options.uploadRate)));
         limitEveryPeer(*session);
         m_ports.push_back(waitForListenPort(*session));
+        m_sessions.push_back(std::move(session));
+    }
+    if (!options.file.empty())
+        share(options.file);
+}
 
+std::string LoopbackSeeder::share(const std::string& path)
+{
+    const std::filesystem::path item = std::filesystem::absolute(path);
+    if (!std::filesystem::is_regular_file(item) && !std::filesystem::is_directory(item))
+        throw std::runtime_error("no such file: " + item.string());
+    auto info = makeTorrent(item, m_pieceSize);
+    for (auto& session : m_sessions) {
         lt::add_torrent_params params;
-        params.ti = std::make_shared<lt::torrent_info>(*m_info);
-        params.save_path = file.parent_path().string();
+        params.ti = std::make_shared<lt::torrent_info>(*info);
+        params.save_path = item.parent_path().string();
         params.flags |= lt::torrent_flags::seed_mode;
         params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
         session->add_torrent(std::move(params));
-        m_sessions.push_back(std::move(session));
     }
+    m_infos.push_back(info);
+    return magnetOf(*info);
 }
 
 LoopbackSeeder::~LoopbackSeeder()
@@ -106,7 +129,12 @@ LoopbackSeeder::~LoopbackSeeder()
 
 std::string LoopbackSeeder::magnet() const
 {
-    std::string link = lt::make_magnet_uri(*m_info);
+    return m_infos.empty() ? std::string() : magnetOf(*m_infos.front());
+}
+
+std::string LoopbackSeeder::magnetOf(const lt::torrent_info& info) const
+{
+    std::string link = lt::make_magnet_uri(info);
     for (int port : m_ports)
         link += "&x.pe=127.0.0.1:" + std::to_string(port);
     return link;
@@ -114,7 +142,7 @@ std::string LoopbackSeeder::magnet() const
 
 int LoopbackSeeder::pieceSize() const
 {
-    return m_info->piece_length();
+    return m_infos.empty() ? 0 : m_infos.front()->piece_length();
 }
 
 void LoopbackSeeder::stop()

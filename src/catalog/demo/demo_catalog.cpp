@@ -1,0 +1,195 @@
+#include "catalog/demo/demo_catalog.h"
+
+#include <iostream>
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include "catalog/demo/poster_painter.h"
+#include "seeder/loopback_seeder.h"
+
+namespace velmor::demo {
+namespace {
+
+// The catalog's size text: one decimal and a binary unit, as the service's own records have.
+std::string sizeText(qint64 bytes)
+{
+    const char* units[] = {"B", "KB", "MB", "GB"};
+    double value = double(bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 3) {
+        value /= 1024;
+        ++unit;
+    }
+    return QString::number(value, 'f', 1).toStdString() + " " + units[unit];
+}
+
+qint64 bytesUnder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isFile())
+        return info.size();
+    qint64 total = 0;
+    QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+} // namespace
+
+DemoCatalog::DemoCatalog(Options options) : m_options(std::move(options)) {}
+
+DemoCatalog::~DemoCatalog()
+{
+    m_stopping = true;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_seeder.reset();
+}
+
+void DemoCatalog::start()
+{
+    if (!m_worker.joinable())
+        m_worker = std::thread([this] { prepare(); });
+}
+
+void DemoCatalog::prepare()
+{
+    try {
+        auto releases = readRecipes(m_options.recipesPath.toStdString());
+        {
+            std::lock_guard lock(m_lock);
+            m_releases = releases;
+        }
+        const QString folder = ensureMedia(releases, m_options.cacheRoot, m_stopping);
+        auto seeder = std::make_unique<LoopbackSeeder>(SeederOptions{});
+        std::vector<std::vector<std::string>> magnets;
+        std::vector<std::vector<qint64>> sizes;
+        for (const DemoRelease& release : releases) {
+            magnets.emplace_back();
+            sizes.emplace_back();
+            for (const DemoVariant& variant : release.variants) {
+                const QString item = QDir(folder).filePath(QString::fromStdString(variant.item()));
+                magnets.back().push_back(seeder->share(item.toStdString()));
+                sizes.back().push_back(bytesUnder(item));
+            }
+        }
+        std::lock_guard lock(m_lock);
+        m_seeder = std::move(seeder);
+        m_magnets = std::move(magnets);
+        m_sizes = std::move(sizes);
+        m_mediaFolder = folder;
+        m_stage = Stage::Ready;
+        std::cerr << "[demo] seeding " << m_releases.size() << " demo releases from "
+                  << folder.toStdString() << '\n';
+    } catch (const std::exception& e) {
+        std::cerr << "[demo] no demo releases: " << e.what() << '\n';
+        std::lock_guard lock(m_lock);
+        m_stage = Stage::Failed;
+    }
+    m_changed.notify_all();
+}
+
+void DemoCatalog::adjustRecords(nlohmann::ordered_json& records, const std::string& baseUrl)
+{
+    std::lock_guard lock(m_lock);
+    m_baseUrl = baseUrl;
+    std::size_t position = 0;
+    for (auto& record : records) {
+        const std::string name = QStringLiteral("c%1.png").arg(position++).toStdString();
+        if (!record.is_object() || !record.contains("title") || !record["title"].is_string())
+            continue;
+        m_posterSpecs[name] = {QString::fromStdString(record["title"].get<std::string>()), {}, {}};
+        record["poster_url"] = baseUrl + "/posters/" + name;
+    }
+}
+
+std::optional<std::vector<nlohmann::ordered_json>> DemoCatalog::leadingRecords(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_lock);
+    m_changed.wait_for(lock, limit, [this] { return m_stage != Stage::Pending; });
+    if (m_stage == Stage::Pending)
+        return std::nullopt;
+    std::vector<nlohmann::ordered_json> records;
+    if (m_stage == Stage::Ready) {
+        for (std::size_t i = 0; i < m_releases.size(); ++i)
+            records.push_back(demoRecord(i));
+    }
+    return records;
+}
+
+nlohmann::ordered_json DemoCatalog::demoRecord(std::size_t index) const
+{
+    const DemoRelease& release = m_releases[index];
+    const std::string poster = QStringLiteral("demo%1.png").arg(index).toStdString();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    nlohmann::ordered_json variants = nlohmann::ordered_json::array();
+    for (std::size_t v = 0; v < release.variants.size(); ++v) {
+        const qint64 bytes = m_sizes[index][v];
+        variants.push_back({
+            {"magnet", m_magnets[index][v]},
+            {"size", sizeText(bytes)},
+            {"seeders", 1},
+            {"leechers", 0},
+            {"quality", release.variants[v].quality},
+            {"detail_url", ""},
+            {"category", release.category},
+            {"date_ms", now},
+            {"add_ms", now},
+            {"size_mb", double(bytes) / (1024.0 * 1024.0)},
+        });
+    }
+    return {
+        {"title", release.title},
+        {"poster_url", m_baseUrl + "/posters/" + poster},
+        {"category", release.category},
+        {"rating", 0},
+        {"overview", release.overview},
+        {"genre_ids", release.genreIds},
+        {"variants", variants},
+    };
+}
+
+std::optional<std::string> DemoCatalog::poster(const std::string& name)
+{
+    PosterSpec spec;
+    {
+        std::lock_guard lock(m_lock);
+        if (auto drawn = m_posters.find(name); drawn != m_posters.end())
+            return drawn->second;
+        if (auto it = m_posterSpecs.find(name); it != m_posterSpecs.end()) {
+            spec = it->second;
+        } else if (name.starts_with("demo") && name.ends_with(".png")) {
+            std::size_t index = 0;
+            try {
+                index = std::stoul(name.substr(4, name.size() - 8));
+            } catch (const std::logic_error&) {
+                return std::nullopt;
+            }
+            if (index >= m_releases.size() || name != "demo" + std::to_string(index) + ".png")
+                return std::nullopt;
+            const DemoRelease& release = m_releases[index];
+            spec = {QString::fromStdString(release.title), QString::fromStdString(release.posterColour),
+                    QString::fromStdString(release.posterPattern)};
+        } else {
+            return std::nullopt;
+        }
+    }
+    // Painted outside the lock; two requests for the same poster may both paint it.
+    std::string png = paintPoster(spec.title, spec.colour, spec.pattern).toStdString();
+    std::lock_guard lock(m_lock);
+    return m_posters.emplace(name, std::move(png)).first->second;
+}
+
+QString DemoCatalog::mediaFolder() const
+{
+    std::lock_guard lock(m_lock);
+    return m_mediaFolder;
+}
+
+} // namespace velmor::demo

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "host/velmor_app.h"
+#include "services/favorites_service.h"
+#include "support/await_task.h"
+#include "support/desktop_handlers.h"
+#include "support/http_test_server.h"
+#include "support/wait_until.h"
+#include "ui/home_screen_state.h"
+#include "ui/qml_types.h"
+
+using velmor::test::awaitTask;
+using velmor::test::DesktopHandlers;
+using velmor::test::HttpTestServer;
+using velmor::test::waitUntil;
+
+namespace {
+
+// Before main: GIO reads the XDG folders once.
+const DesktopHandlers& handlers = DesktopHandlers::install();
+
+std::string magnetOf(int title, int variant)
+{
+    return "magnet:?xt=urn:btih:" + std::string(39, char('a' + title)) + char('0' + variant)
+           + "&dn=Title" + std::to_string(title) + "v" + std::to_string(variant);
+}
+
+// Every request answers four records with two variants each.
+void serveCatalog(HttpTestServer& server)
+{
+    server.respond([](const HttpTestServer::Request&, httplib::Response& res) {
+        std::string results;
+        for (int i = 1; i <= 4; ++i) {
+            if (!results.empty())
+                results += ',';
+            results += R"({"title":"Title )" + std::to_string(i) + R"(","category":"Зарубежные фильмы",)"
+                       + R"("overview":"Story )" + std::to_string(i) + R"(","variants":[)"
+                       + R"({"magnet":")" + magnetOf(i, 1) + R"(","size":"1.4 GB","seeders":50,"quality":"1080p"},)"
+                       + R"({"magnet":")" + magnetOf(i, 2) + R"(","size":"700 MB","seeders":20,"quality":"720p"}]})";
+        }
+        res.set_content(R"({"results":[)" + results + "]}", "application/json");
+    });
+}
+
+class PlayUiTest : public ::testing::Test {
+protected:
+    virtual void serve() { serveCatalog(server); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
+        qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("none.so")).toUtf8());
+        static const bool styled = [] {
+            QQuickStyle::setStyle(QStringLiteral("Material"));
+            return true;
+        }();
+        Q_UNUSED(styled);
+        velmor::registerQmlTypes();
+        serve();
+        handlers.clear();
+
+        velmor::HostOptions options;
+        options.serviceUrl = QString::fromStdString(server.baseUrl());
+        app = std::make_unique<velmor::VelmorApp>(options);
+        ASSERT_TRUE(awaitTask(app->start()));
+        window = qobject_cast<QQuickWindow*>(app->qmlEngine()->rootObjects().value(0));
+        ASSERT_NE(window, nullptr);
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        pages = window->findChild<QObject*>(QStringLiteral("pages"));
+        ASSERT_NE(pages, nullptr);
+        QSignalSpy finished(app->home(), &velmor::HomeScreenState::loadFinished);
+        if (app->home()->loading()) {
+            ASSERT_TRUE(finished.wait(10'000));
+        }
+    }
+
+    void key(Qt::Key k) { QTest::keyClick(window, k); }
+    // Holds the activate key past the long-press time (auto-repeat as a real key does).
+    void hold(const std::function<bool()>& done)
+    {
+        QTest::keyPress(window, Qt::Key_Return);
+        const bool reached = waitUntil([&] {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+            QCoreApplication::sendEvent(window, &repeat);
+            return done();
+        });
+        QTest::keyRelease(window, Qt::Key_Return);
+        ASSERT_TRUE(reached);
+    }
+    QQuickItem* focused() const { return window->activeFocusItem(); }
+    static bool tileShown(QQuickItem* item)
+    {
+        if (item->isVisible() && item->property("item").toMap().contains("title"))
+            return true;
+        for (QQuickItem* child : item->childItems())
+            if (tileShown(child))
+                return true;
+        return false;
+    }
+    bool focusedIsTile() const
+    {
+        return focused() && focused()->property("item").toMap().contains("title");
+    }
+    // From the first sidebar entry: right into the grid.
+    void focusFirstTile()
+    {
+        ASSERT_TRUE(waitUntil([&] { return focused() && focused()->property("label").toString() == "Зарубежные фильмы"; }));
+        // The grid's rows appear with the next frame after the load.
+        ASSERT_TRUE(waitUntil([&] { return tileShown(window->contentItem()); }));
+        key(Qt::Key_Right);
+        // (Right may land on the filter bar when it is nearer than the first row of tiles.)
+        for (int i = 0; i < 6 && !focusedIsTile(); ++i)
+            key(Qt::Key_Down);
+        ASSERT_TRUE(focusedIsTile());
+    }
+    // From a tile of the grid: the favorites button of the wide header.
+    void openFavorites()
+    {
+        // Left to the sidebar, up to the square buttons above it (they have an icon and no
+        // label), then left to the first of them.
+        key(Qt::Key_Left);
+        auto onButton = [&] {
+            return focused() && focused()->property("icon").isValid() && !focused()->property("label").isValid();
+        };
+        for (int i = 0; i < 10 && !onButton(); ++i)
+            key(Qt::Key_Up);
+        for (int i = 0; i < 6 && focused()->property("icon").toString() != "favorite"; ++i)
+            key(Qt::Key_Left);
+        ASSERT_EQ(focused()->property("icon").toString(), "favorite");
+        key(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return depth() == 2; }));
+    }
+    QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
+    int depth() const { return pages->property("depth").toInt(); }
+    // Presses `k` until the focus is on the element named `name` (at most `limit` presses).
+    bool walkTo(Qt::Key k, const QString& name, int limit = 12)
+    {
+        for (int i = 0; i < limit && focusedName() != name; ++i)
+            key(k);
+        return focusedName() == name;
+    }
+
+    QTemporaryDir dir;
+    HttpTestServer server;
+    std::unique_ptr<velmor::VelmorApp> app;
+    QQuickWindow* window = nullptr;
+    QObject* pages = nullptr;
+};
+
+TEST_F(PlayUiTest, FavoriteToDownloadWithKeysOnly)
+{
+    QSignalSpy toasts(app->home(), &velmor::HomeScreenState::toastRequested);
+
+    // A tile: long press adds it to the favorites.
+    ASSERT_NO_FATAL_FAILURE(focusFirstTile());
+    const QString title = focused()->property("item").toMap().value("title").toString();
+    ASSERT_NO_FATAL_FAILURE(hold([] { return velmor::FavoritesService::read().size() == 1; }));
+    EXPECT_EQ(QString::fromStdString(velmor::FavoritesService::read().at(0)["title"].get<std::string>()), title);
+
+    // The favorites button of the wide header.
+    ASSERT_NO_FATAL_FAILURE(openFavorites());
+
+    // The favorite's row opens its variants from the stored record.
+    ASSERT_TRUE(walkTo(Qt::Key_Down, "favoriteRow0"));
+    const auto requestsBefore = server.requests().size();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return depth() == 3; }));
+    EXPECT_EQ(server.requests().size(), requestsBefore);
+    auto* variants = pages->property("currentItem").value<QQuickItem*>();
+    ASSERT_NE(variants, nullptr);
+    auto* state = variants->property("screenState").value<QObject*>();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->property("title").toString(), title);
+
+    // Second variant, then Download: the desktop's magnet handler gets that variant's link.
+    ASSERT_TRUE(walkTo(Qt::Key_Down, "variantCard1"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(state->property("selected").toInt(), 1);
+    ASSERT_TRUE(walkTo(Qt::Key_Down, "downloadButton") || walkTo(Qt::Key_Right, "downloadButton", 2));
+    key(Qt::Key_Return);
+    const QString expected = QString::fromStdString(magnetOf(title.mid(6).toInt(), 2));
+    ASSERT_TRUE(waitUntil([&] { return !handlers.received("torrent-client").isEmpty(); }));
+    EXPECT_EQ(handlers.received("torrent-client"), QStringList{expected});
+
+    // Back to the favorites; a long press on the row removes it without a toast.
+    const auto toastsBefore = toasts.size();
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return depth() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return focusedName() == "favoriteRow0"; }));
+    ASSERT_NO_FATAL_FAILURE(hold([] { return velmor::FavoritesService::read().empty(); }));
+    auto* favorites = pages->property("currentItem").value<QQuickItem*>();
+    auto* empty = favorites->findChild<QQuickItem*>("emptyMessage");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return empty->isVisible(); }));
+    EXPECT_EQ(toasts.size(), toastsBefore);
+}
+
+// Markup in every text field of a record that the screens show (the category names on screen
+// come from the fixed vocabulary): Qt's rich-text guess would render it and fetch the image
+// addresses from the loopback server.
+class MarkupTest : public PlayUiTest {
+protected:
+    void serve() override
+    {
+        server.respond([this](const HttpTestServer::Request& req, httplib::Response& res) {
+            if (req.path != "/api/vm/search")
+                return; // an image request: recorded, answered empty
+            auto img = [this](const std::string& field) {
+                return "<b>bold</b><img src=\\\"" + server.baseUrl() + "/markup/" + field + "\\\">";
+            };
+            const std::string record = R"({"title":")" + img("title") + R"(","category":"Зарубежные фильмы","overview":")" + img("overview") + R"(","rating":7.5,"variants":[)"
+                + R"({"magnet":"magnet:?xt=urn:btih:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","size":")"
+                + img("size") + R"(","quality":")" + img("quality") + R"(","seeders":3,"leechers":1},)"
+                + R"({"magnet":"magnet:?xt=urn:btih:bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb","size":")"
+                + img("size2") + R"(","quality":")" + img("quality2") + R"("}]})";
+            res.set_content(R"({"results":[)" + record + "]}", "application/json");
+        });
+    }
+
+    std::vector<std::string> markupRequests() const
+    {
+        std::vector<std::string> paths;
+        for (const auto& r : server.requests())
+            if (r.path.rfind("/markup/", 0) == 0)
+                paths.push_back(r.path);
+        return paths;
+    }
+
+    // A text left to Qt's guess, shown in the same window: once its image has been asked
+    // for, the texts shown before it have had their chance to ask too.
+    void showControlAndWait()
+    {
+        QQmlComponent component(app->qmlEngine());
+        component.setData(QByteArray("import QtQuick\nText { text: \"<img src='") + server.baseUrl().c_str()
+                              + "/control'>\" }",
+                          QUrl());
+        std::unique_ptr<QObject> control(component.create());
+        ASSERT_NE(control, nullptr) << component.errorString().toStdString();
+        qobject_cast<QQuickItem*>(control.get())->setParentItem(window->contentItem());
+        ASSERT_TRUE(waitUntil([&] {
+            for (const auto& r : server.requests())
+                if (r.path == "/control")
+                    return true;
+            return false;
+        }));
+    }
+};
+
+TEST_F(MarkupTest, NoRequestLeavesForMarkupInAnyField)
+{
+    // The home grid, the variants screen (title, chips, cards, description) and the
+    // favorites list, each shown with the record.
+    ASSERT_NO_FATAL_FAILURE(focusFirstTile());
+    ASSERT_NO_FATAL_FAILURE(hold([] { return velmor::FavoritesService::read().size() == 1; }));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return depth() == 2; }));
+    auto* variants = pages->property("currentItem").value<QQuickItem*>();
+    auto* title = variants->findChild<QQuickItem*>("title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->property("text").toString().startsWith("<b>bold</b>"));
+    EXPECT_TRUE(variants->findChild<QQuickItem*>("descriptionBox")->isVisible());
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return depth() == 1 && focusedIsTile(); }));
+    ASSERT_NO_FATAL_FAILURE(openFavorites());
+    ASSERT_TRUE(walkTo(Qt::Key_Down, "favoriteRow0"));
+
+    showControlAndWait();
+    EXPECT_EQ(markupRequests(), std::vector<std::string>{});
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// Watch end to end on the bundled catalog, with keys only: the embedded service's demo
+// release, the built-in engine, the streaming overlay, and a test player registered as the
+// desktop's default video application that receives the local URL. The URL serves the clip's
+// bytes, and mpv plays it headless to its end.
+#include <iostream>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFile>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "engine/support/http_fetch.h"
+#include "host/velmor_app.h"
+#include "platform/preference_store.h"
+#include "support/await_task.h"
+#include "ui/home_screen_state.h"
+#include "ui/qml_types.h"
+
+namespace velmor::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool writeFile(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+class WatchEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        const QString received = m_dir.filePath("received-url");
+        m_received = received;
+        // The test player: writes the URL it was given and ends.
+        const QString player = m_dir.filePath("test-player.sh");
+        ASSERT_TRUE(writeFile(player, "#!/bin/sh\nprintf '%s' \"$1\" > '" + received.toUtf8() + "'\n"));
+        QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(writeFile(m_dir.filePath("data/applications/velmor-test-player.desktop"),
+                              "[Desktop Entry]\nType=Application\nName=VELMOR test player\nExec=" + player.toUtf8()
+                                  + " %u\nMimeType=video/x-matroska;video/mp4;\nNoDisplay=true\n"));
+        ASSERT_TRUE(writeFile(m_dir.filePath("config/mimeapps.list"),
+                              "[Default Applications]\nvideo/x-matroska=velmor-test-player.desktop\n"
+                              "video/mp4=velmor-test-player.desktop\n"));
+        qputenv("XDG_DATA_HOME", m_dir.filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toUtf8());
+        // The clips are made once per change of their recipes and kept in the build folder.
+        qputenv("XDG_CACHE_HOME", VELMOR_BINARY_DIR "/test-app-cache");
+        qunsetenv("VELMOR_SERVICE_URL");
+        qputenv("VELMOR_SETTINGS_FILE", m_dir.filePath("prefs.ini").toUtf8());
+        PreferenceStore(m_dir.filePath("prefs.ini")).writeString(prefs::engine, QStringLiteral("embedded"));
+
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        registerQmlTypes();
+        m_app = std::make_unique<VelmorApp>(HostOptions{});
+        ASSERT_TRUE(awaitTask(m_app->start(), 60s));
+        ASSERT_NE(m_app->engine(), nullptr) << "the engine module did not load";
+        m_window = qobject_cast<QQuickWindow*>(m_app->qmlEngine()->rootObjects().value(0));
+        ASSERT_NE(m_window, nullptr);
+        m_window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
+    }
+
+    void key(Qt::Key k) { QTest::keyClick(m_window, k); }
+    QQuickItem* focused() const { return m_window->activeFocusItem(); }
+    QString focusedLabel() const { return focused() ? focused()->property("label").toString() : QString(); }
+    QString focusedTitle() const
+    {
+        return focused() ? focused()->property("item").toMap().value(QStringLiteral("title")).toString() : QString();
+    }
+    QQuickItem* find(const QString& name) const { return m_window->contentItem()->findChild<QQuickItem*>(name); }
+
+    QTemporaryDir m_dir;
+    QString m_received;
+    std::unique_ptr<VelmorApp> m_app;
+    QQuickWindow* m_window = nullptr;
+};
+
+// Disabled until it has run green once on a full build (run it with
+// --gtest_also_run_disabled_tests); it needs the engine module, ffmpeg and mpv.
+TEST_F(WatchEndToEnd, DISABLED_DemoReleasePlaysThroughTheBuiltInEngineAndTheDefaultPlayer)
+{
+    // Sidebar: the first video category, shown on its own; its first tile is the demo.
+    ASSERT_TRUE(waitUntil([&] { return focusedLabel() == QStringLiteral("Зарубежные фильмы"); }, 60000));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !m_app->home()->loading(); }, 60000));
+    key(Qt::Key_Right);
+    ASSERT_TRUE(waitUntil([&] { return !focusedTitle().isEmpty(); }));
+    ASSERT_EQ(focusedTitle(), QStringLiteral("Демо-ролик: испытательная таблица"));
+    key(Qt::Key_Return);
+
+    // The variants screen: down to Watch.
+    ASSERT_TRUE(waitUntil([&] { return find("watchButton") && find("watchButton")->isVisible(); }));
+    for (int i = 0; i < 8 && focused() != find("watchButton"); ++i)
+        key(Qt::Key_Down);
+    ASSERT_EQ(focused(), find("watchButton"));
+    QElapsedTimer clock;
+    clock.start();
+    key(Qt::Key_Return);
+
+    // The overlay shows while the stream buffers, then the player gets the URL.
+    ASSERT_TRUE(waitUntil([&] { return find("streamingOverlay") && find("streamingOverlay")->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_received) && QFileInfo(m_received).size() > 0; }, 120000));
+    const qint64 handOver = clock.elapsed();
+    QFile receivedFile(m_received);
+    ASSERT_TRUE(receivedFile.open(QIODevice::ReadOnly));
+    const QString url = QString::fromUtf8(receivedFile.readAll());
+    EXPECT_TRUE(url.startsWith("http://127.0.0.1:")) << url.toStdString();
+    EXPECT_TRUE(url.endsWith("velmor-demo-table-720p.mkv")) << url.toStdString();
+    EXPECT_FALSE(find("streamingOverlay")->isVisible());
+
+    // The URL serves the clip as made on first start.
+    QString clipPath;
+    QDirIterator it(VELMOR_BINARY_DIR "/test-app-cache", {"velmor-demo-table-720p.mkv"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext() && clipPath.isEmpty()) {
+        const QString path = it.next();
+        if (!path.contains(".partial-"))
+            clipPath = path;
+    }
+    QFile clip(clipPath);
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly)) << clipPath.toStdString();
+    const QByteArray expected = clip.readAll();
+    const Fetched whole = fetch(url);
+    ASSERT_TRUE(whole.ok);
+    EXPECT_EQ(whole.body.size(), std::size_t(expected.size()));
+    EXPECT_TRUE(whole.body == expected.toStdString());
+
+    // mpv plays it headless to the end; the event loop runs meanwhile (the engine serves it).
+    QProcess mpv;
+    mpv.start("mpv", {"--no-config", "--vo=null", "--ao=null", "--really-quiet", url});
+    ASSERT_TRUE(mpv.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return mpv.state() == QProcess::NotRunning; }, 120000));
+    EXPECT_EQ(mpv.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(mpv.exitCode(), 0) << mpv.readAllStandardError().toStdString();
+    std::cout << "[ MEASURED ] Watch to hand-over " << handOver << " ms" << std::endl;
+}
+
+} // namespace
+} // namespace velmor::test

@@ -1,0 +1,310 @@
+// The built-in watch road of the variants screen with a real engine on a loopback swarm.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "engine/support/engine_fixture.h"
+#include "platform/preference_store.h"
+#include "platform/url_launcher.h"
+#include "seeder/loopback_seeder.h"
+#include "support/await_task.h"
+#include "support/log_capture.h"
+#include "ui/variants_screen_state.h"
+
+namespace velmor::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+QByteArray randomBytes(int size, quint32 seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32*>(data.data()), size / 4);
+    return data;
+}
+
+// Files on disk, seeded from 127.0.0.1: one file, or a folder as one torrent.
+class LocalRelease {
+public:
+    LocalRelease(const QString& folder, const QList<QPair<QString, int>>& files)
+    {
+        const QDir root(m_dir.path());
+        const QString item = folder.isEmpty() ? files.front().first : folder;
+        if (!folder.isEmpty())
+            root.mkpath(folder);
+        quint32 seed = 1;
+        for (const auto& [name, size] : files) {
+            QFile out(root.filePath(folder.isEmpty() ? name : folder + u'/' + name));
+            out.open(QIODevice::WriteOnly);
+            m_data[name] = randomBytes(size, seed++);
+            out.write(m_data[name]);
+        }
+        m_seeder = std::make_unique<LoopbackSeeder>(SeederOptions{});
+        m_magnet = QString::fromStdString(m_seeder->share(root.filePath(item).toStdString()));
+    }
+
+    const QString& magnet() const { return m_magnet; }
+    QByteArray data(const QString& name) const { return m_data.value(name); }
+    LoopbackSeeder& seeder() { return *m_seeder; }
+
+private:
+    QTemporaryDir m_dir;
+    QMap<QString, QByteArray> m_data;
+    std::unique_ptr<LoopbackSeeder> m_seeder;
+    QString m_magnet;
+};
+
+class RecordingLauncher : public UrlLauncher {
+public:
+    QCoro::Task<bool> openExternal(QUrl url, QString, QString) override
+    {
+        opened << url.toString();
+        co_return true;
+    }
+    QStringList opened;
+};
+
+Torrent recordTitled(const std::string& title)
+{
+    Torrent record;
+    record.title = title;
+    record.variants.push_back(TorrentVariant{});
+    return record;
+}
+
+class BuiltinRoadTest : public EngineFixture {
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        ASSERT_TRUE(m_settingsDir.isValid());
+        m_store = std::make_unique<PreferenceStore>(m_settingsDir.filePath(QStringLiteral("prefs.ini")));
+        m_store->writeString(prefs::engine, QStringLiteral("embedded"));
+        m_timings.metadataPoll = 50ms;
+        m_timings.metadataLimit = 20s;
+        m_timings.feeder = 100ms;
+        m_timings.monitor = 200ms;
+        m_timings.limit = 20s;
+    }
+
+    VariantsScreenState* makeState(const std::string& title = "Шоу")
+    {
+        VariantsDeps deps;
+        deps.store = m_store.get();
+        deps.engine = &m_engine;
+        deps.launcher = &m_launcher;
+        deps.timings = m_timings;
+        m_states.push_back(std::make_unique<VariantsScreenState>(recordTitled(title), deps));
+        return m_states.back().get();
+    }
+
+    // Answers the episode dialog, once it opens, with the row at `row` (-1: cancel).
+    static void answerDialog(VariantsScreenState* state, int row, QVariantList* seen)
+    {
+        QObject::connect(state, &VariantsScreenState::stateChanged, state, [state, row, seen] {
+            if (state->episodes().isEmpty() || !seen->isEmpty())
+                return;
+            *seen = state->episodes();
+            QTimer::singleShot(0, state, [state, row, seen] {
+                if (row < 0)
+                    state->cancelEpisode();
+                else
+                    state->chooseEpisode(seen->at(row).toMap().value("fileIndex").toInt());
+            });
+        });
+    }
+
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<PreferenceStore> m_store;
+    RecordingLauncher m_launcher;
+    RoadTimings m_timings;
+    std::vector<std::unique_ptr<VariantsScreenState>> m_states;
+};
+
+TEST_F(BuiltinRoadTest, OneVideoFileStreamsWithoutADialogAndHandsOverAtSeventyFivePercent)
+{
+    LocalRelease release({}, {{"movie.mkv", 3 << 20}});
+    LogCapture log;
+    VariantsScreenState* state = makeState();
+    QVariantList seen;
+    answerDialog(state, 0, &seen);
+
+    const std::optional<QString> url = awaitTask(state->builtinRoad(release.magnet()), 30s);
+    ASSERT_TRUE(url);
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_TRUE(state->preparing()); // watch() clears it before the player opens
+    EXPECT_EQ(log.linesStartingWith("[streammon][FEEDER] started url=" + *url).size(), 1);
+    const QStringList opened = log.linesStartingWith("[streammon][PLAYER_OPEN] feeder stopped, player takes url rate=");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].contains(" state=ready")) << opened[0].toStdString();
+    EXPECT_GE(state->buffer(), 0.75);
+
+    const Fetched whole = fetch(*url);
+    EXPECT_TRUE(whole.body == release.data("movie.mkv").toStdString());
+}
+
+TEST_F(BuiltinRoadTest, SeveralVideoFilesAskForAnEpisodeAndStreamTheChosenOne)
+{
+    LocalRelease release("Show.S01", {{"Show.S01E01.mkv", 1 << 20}, {"Show.S01E02.mkv", 1 << 20},
+                                      {"Show.S01E03.mkv", 1 << 20}, {"notes.txt", 4096}});
+    VariantsScreenState* state = makeState();
+    QVariantList seen;
+    answerDialog(state, 1, &seen);
+    bool overlayOffWhileChoosing = false;
+    QObject::connect(state, &VariantsScreenState::stateChanged, state, [&] {
+        if (!state->episodes().isEmpty())
+            overlayOffWhileChoosing = !state->preparing();
+    });
+
+    const std::optional<QString> url = awaitTask(state->builtinRoad(release.magnet()), 30s);
+    ASSERT_TRUE(url);
+    QStringList labels;
+    for (const QVariant& row : seen)
+        labels << row.toMap().value("label").toString() + " | " + row.toMap().value("size").toString();
+    EXPECT_EQ(labels, (QStringList{"Серия 1 (S01E01) - Шоу | 1.0 MB", "Серия 2 (S01E02) - Шоу | 1.0 MB",
+                                   "Серия 3 (S01E03) - Шоу | 1.0 MB"}));
+    EXPECT_TRUE(overlayOffWhileChoosing);
+    EXPECT_TRUE(state->preparing());
+    EXPECT_TRUE(state->episodes().isEmpty());
+    const Fetched whole = fetch(*url);
+    EXPECT_TRUE(whole.body == release.data("Show.S01E02.mkv").toStdString());
+}
+
+TEST_F(BuiltinRoadTest, CancellingTheDialogKeepsTheTorrentAndStartsNoStream)
+{
+    LocalRelease release("Show.S01", {{"a.S01E01.mp4", 256 << 10}, {"a.S01E02.AVI", 256 << 10}});
+    VariantsScreenState* state = makeState();
+    QVariantList seen;
+    answerDialog(state, -1, &seen);
+
+    EXPECT_FALSE(awaitTask(state->builtinRoad(release.magnet()), 30s));
+    EXPECT_EQ(seen.size(), 2);
+    EXPECT_FALSE(state->preparing());
+    ASSERT_TRUE(state->torrentId());
+    EXPECT_FALSE(state->streamId());
+    EXPECT_EQ(m_engine.listFiles(*state->torrentId()).size(), 2);
+    EXPECT_TRUE(m_launcher.opened.isEmpty());
+}
+
+TEST_F(BuiltinRoadTest, WatchAgainReusesTheTorrentAndAnotherMagnetReplacesIt)
+{
+    LocalRelease first({}, {{"first.mkv", 1 << 20}});
+    LocalRelease second({}, {{"second.mp4", 1 << 20}});
+    LogCapture log;
+    VariantsScreenState* state = makeState();
+
+    const auto firstUrl = awaitTask(state->builtinRoad(first.magnet()), 30s);
+    ASSERT_TRUE(firstUrl);
+    const int firstTorrent = *state->torrentId();
+    const int firstStream = *state->streamId();
+
+    // The same magnet link: the reuse line, no new torrent, a new stream.
+    const auto againUrl = awaitTask(state->builtinRoad(first.magnet()), 30s);
+    ASSERT_TRUE(againUrl);
+    EXPECT_EQ(log.linesStartingWith("[watch] torrent reuses id=").join('\n'),
+              QStringLiteral("[watch] torrent reuses id=%1 (нет рестарта)").arg(firstTorrent));
+    EXPECT_EQ(*state->torrentId(), firstTorrent);
+    EXPECT_NE(*state->streamId(), firstStream);
+
+    // Another variant: the previous stream ends and the previous torrent goes.
+    const int secondStream = *state->streamId();
+    const auto secondUrl = awaitTask(state->builtinRoad(second.magnet()), 30s);
+    ASSERT_TRUE(secondUrl);
+    EXPECT_NE(*state->torrentId(), firstTorrent);
+    EXPECT_TRUE(m_engine.listFiles(firstTorrent).isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !m_streams.contains(secondStream) && !m_torrents.contains(firstTorrent); }));
+    EXPECT_NE(fetch(*againUrl).status, 200);
+    EXPECT_TRUE(fetch(*secondUrl).body == second.data("second.mp4").toStdString());
+}
+
+TEST_F(BuiltinRoadTest, AStreamThatNeverGetsReadyIsHandedOverAtTheLimit)
+{
+    LocalRelease release({}, {{"stuck.mkv", 4 << 20}});
+    LogCapture log;
+    m_timings.limit = 1500ms;
+    VariantsScreenState* state = makeState();
+    const int torrentId = awaitTask(state->addAndMetadata(release.magnet()), 30s);
+    release.seeder().stop(); // no piece will ever come
+    const QString url = awaitTask(state->startAndWait(torrentId, -1), 30s);
+    EXPECT_FALSE(url.isEmpty());
+    EXPECT_TRUE(url.startsWith("http://127.0.0.1:"));
+    EXPECT_TRUE(log.linesStartingWith("[streammon][PLAYER_OPEN]").isEmpty());
+}
+
+TEST_F(BuiltinRoadTest, NoMetadataInTimeFailsAndKeepsTheTorrent)
+{
+    // A seeder that shares nothing: the peer answers, the metadata never comes.
+    LoopbackSeeder silent(SeederOptions{});
+    const QString magnet = QStringLiteral("magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&x.pe=127.0.0.1:%1")
+                               .arg(silent.ports().front());
+    m_timings.metadataLimit = 700ms;
+    VariantsScreenState* state = makeState();
+    try {
+        awaitTask(state->addAndMetadata(magnet), 30s);
+        ADD_FAILURE() << "no failure";
+    } catch (const EngineError& e) {
+        EXPECT_STREQ(e.what(), "раздача не отвечает (60с)");
+    }
+    ASSERT_TRUE(state->torrentId());
+    EXPECT_EQ(state->magnet(), magnet);
+    EXPECT_TRUE(m_torrents.contains(*state->torrentId()) || waitUntil([&] { return m_torrents.contains(*state->torrentId()); }));
+}
+
+TEST_F(BuiltinRoadTest, ABrokenMagnetFailsWithTheEnginesMessageAndLeavesNothing)
+{
+    LocalRelease release({}, {{"movie.mkv", 256 << 10}});
+    VariantsScreenState* state = makeState();
+    ASSERT_TRUE(awaitTask(state->builtinRoad(release.magnet()), 30s));
+    const int previous = *state->torrentId();
+    try {
+        awaitTask(state->builtinRoad(QStringLiteral("magnet:?xt=urn:btih:nothex")), 30s);
+        ADD_FAILURE() << "no failure";
+    } catch (const EngineError& e) {
+        EXPECT_STRNE(e.what(), "");
+    }
+    EXPECT_FALSE(state->torrentId());
+    EXPECT_FALSE(state->streamId());
+    EXPECT_TRUE(m_engine.listFiles(previous).isEmpty());
+}
+
+TEST_F(BuiltinRoadTest, WatchHandsTheStreamUrlToTheLauncherAndTheTorrentStays)
+{
+    LocalRelease release({}, {{"movie.mkv", 1 << 20}});
+    VariantsScreenState* state = makeState();
+    awaitTask(state->watch(release.magnet()), 30s);
+    ASSERT_EQ(m_launcher.opened.size(), 1);
+    EXPECT_TRUE(m_launcher.opened[0].startsWith("http://127.0.0.1:"));
+    EXPECT_FALSE(state->preparing());
+    const int torrentId = *state->torrentId();
+    // The player reads the whole file from the start while the engine keeps the stream.
+    EXPECT_TRUE(fetch(m_launcher.opened[0]).body == release.data("movie.mkv").toStdString());
+    EXPECT_TRUE(m_torrents.contains(torrentId));
+}
+
+TEST_F(BuiltinRoadTest, LeavingDuringTheMetadataWaitEndsQuietlyAndKeepsTheTorrent)
+{
+    LoopbackSeeder silent(SeederOptions{});
+    const QString magnet = QStringLiteral("magnet:?xt=urn:btih:89abcdef0123456789abcdef0123456789abcdef&x.pe=127.0.0.1:%1")
+                               .arg(silent.ports().front());
+    VariantsDeps deps;
+    deps.store = m_store.get();
+    deps.engine = &m_engine;
+    deps.launcher = &m_launcher;
+    deps.timings = m_timings;
+    // Owned by itself once disposed, as on screen.
+    QPointer<VariantsScreenState> state = new VariantsScreenState(recordTitled("Шоу"), deps);
+    QTimer::singleShot(300, state, [state] { state->dispose(); });
+    awaitTask(state->watch(magnet), 30s);
+    EXPECT_TRUE(m_launcher.opened.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return state.isNull(); }));
+    EXPECT_TRUE(waitUntil([&] { return m_torrents.size() == 1; }));
+}
+
+} // namespace
+} // namespace velmor::test
