@@ -5,12 +5,14 @@
 
 #include "host/host_options.h"
 #include "host/velmor_app.h"
+#include "host/web_engine_setup.h"
 #include "ui/qml_types.h"
 
 Q_IMPORT_QML_PLUGIN(VelmorPlugin)
 
 int main(int argc, char* argv[])
 {
+    velmor::prepareWebEngine();   // before the application object, as Qt WebEngine asks
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("velmor"));
     QGuiApplication::setOrganizationName(QStringLiteral("velmor"));

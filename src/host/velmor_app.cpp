@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 #include "platform/install_layout.h"
 #include "platform/preference_store.h"
 #include "services/search_api.h"
+#include "services/velmor_updater.h"
 #include "ui/dpad/gamepad_input.h"
 #include "ui/engine_init.h"
 #include "ui/image_cache.h"
@@ -46,6 +48,7 @@ VelmorApp::VelmorApp(HostOptions options, QObject* parent)
 VelmorApp::~VelmorApp()
 {
     // The window goes first: its views still point at the state below.
+    VelmorUpdater::setUrlLauncher(nullptr);
     m_gamepad.reset();
     m_qml.reset();
     m_variants.reset();
@@ -107,6 +110,7 @@ QCoro::Task<bool> VelmorApp::start()
     m_home = std::make_unique<HomeScreenState>(*m_store);
     // A second Back on the home screen: the host is asked to end the app (nothing waits).
     connect(m_home.get(), &HomeScreenState::exitRequested, this, [this] { m_host->exitApp(); });
+    VelmorUpdater::setUrlLauncher(m_launcher.get());
     VariantsDeps deps;
     deps.store = m_store.get();
     deps.engine = m_engine.get();
@@ -135,7 +139,23 @@ QCoro::Task<bool> VelmorApp::start()
     }
     if (!m_options.screenshotPath.isEmpty())
         takeScreenshotWhenLoaded();
+    else
+        checkUpdatesAfterFirstFrame();
     co_return true;
+}
+
+void VelmorApp::checkUpdatesAfterFirstFrame()
+{
+    auto* window = qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst());
+    if (!window)
+        return;
+    connect(window, &QQuickWindow::frameSwapped, this, [this] {
+        QPointer<HomeScreenState> home = m_home.get();
+        VelmorUpdater::checkOnStart({home.data(), [home](const QString& text) {
+            if (home)
+                home->snack(text);
+        }});
+    }, Qt::SingleShotConnection);
 }
 
 int VelmorApp::exec()

@@ -55,6 +55,8 @@ public:
 private:
     QUrl startEmbeddedCatalog();
     void takeScreenshotWhenLoaded();
+    // The silent update check, a few seconds after the home screen's first frame.
+    void checkUpdatesAfterFirstFrame();
 
     HostOptions m_options;
     QUrl m_rootDocument{QStringLiteral("qrc:/Velmor/Main.qml")};

@@ -3,6 +3,7 @@
 #include <QtQml>
 
 #include "ui/dpad/arrangement_focus.h"
+#include "ui/back_key_catcher.h"
 #include "ui/dpad/focus_handle.h"
 #include "ui/dpad/focus_target.h"
 #include "ui/dpad/navigation_root.h"
@@ -10,6 +11,9 @@
 #include "ui/favorites_screen_state.h"
 #include "ui/home_screen_state.h"
 #include "ui/listening_run.h"
+#include "ui/settings_screen_state.h"
+#include "services/update_offer.h"
+#include "services/velmor_updater.h"
 #include "ui/tile_labels.h"
 #include "ui/toaster.h"
 #include "ui/variants_screen_factory.h"
@@ -36,6 +40,16 @@ void registerQmlTypes()
                                                 QStringLiteral("owned by the app"));
     qmlRegisterUncreatableType<ListeningRun>("Velmor.Native", 1, 0, "ListeningRun",
                                              QStringLiteral("created by a voice search"));
+    qmlRegisterType<BackKeyCatcher>("Velmor.Native", 1, 0, "BackKeyCatcher");
+    qmlRegisterType<SettingsScreenState>("Velmor.Native", 1, 0, "SettingsScreenState");
+    qmlRegisterUncreatableType<UpdateOffer>("Velmor.Native", 1, 0, "UpdateOffer",
+                                            QStringLiteral("made by the update check"));
+    // One hub for every engine of the process (tests start several apps).
+    qmlRegisterSingletonType<UpdateOffers>("Velmor.Native", 1, 0, "UpdateOffers",
+        [](QQmlEngine*, QJSEngine*) -> QObject* {
+            QJSEngine::setObjectOwnership(UpdateOffers::instance(), QJSEngine::CppOwnership);
+            return UpdateOffers::instance();
+        });
     qmlRegisterUncreatableType<ContentModel>("Velmor.Native", 1, 0, "ContentModel",
                                              QStringLiteral("owned by the home screen"));
     qmlRegisterType<FavoritesScreenState>("Velmor.Native", 1, 0, "FavoritesScreenState");

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "host/velmor_app.h"
+#include "services/velmor_updater.h"
 #include "support/await_task.h"
 #include "support/http_test_server.h"
 #include "ui/dpad/scroll_into_view.h"
@@ -109,6 +110,8 @@ protected:
         Q_UNUSED(styled);
         velmor::registerQmlTypes();
         serveCatalog(server);
+        // No update check during these tests: it would add a request of its own.
+        velmor::VelmorUpdater::setLimits({.startDelay = std::chrono::hours(1)});
 
         velmor::HostOptions options;
         options.serviceUrl = QString::fromStdString(server.baseUrl());

@@ -57,10 +57,16 @@ Focusable {
         id: list
         parent: Overlay.overlay
         // Placed under the drop-down each time it opens (the bar may have scrolled).
+        // Each opening starts at the chosen entry, not where the last one was left (set
+        // before the list shows, so a key pressed during its entry animation lands there).
         onAboutToShow: {
             const below = dropdown.mapToItem(null, 0, dropdown.height + 4)
             x = Math.max(8, Math.min(below.x, parent.width - width - 8))
             y = below.y
+            entriesView.positionViewAtIndex(dropdown.chosenIndex, ListView.Contain)
+            const chosen = entriesView.itemAtIndex(dropdown.chosenIndex)
+            if (chosen)
+                chosen.focus = true
         }
         width: Math.max(dropdown.width, 240)
         height: Math.min(entriesView.contentHeight + 12, (parent ? parent.height : 600) - y - 12)

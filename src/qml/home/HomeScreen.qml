@@ -66,8 +66,9 @@ NavigationRoot {
         page.openRequested.connect(recordJson => screen.openVariants(recordJson))
     }
 
+    // The one way to the settings page, for both arrangements.
     function openSettings() {
-        const page = openPage(placeholder, { title: "Настройки" })
+        const page = openPage(settingsPage, { home: screen.home, stack: screen.stack })
         page.StackView.removed.connect(() => Qt.callLater(() => {
             if (screenFocus.attached)
                 screenFocus.requestFocus()
@@ -108,6 +109,13 @@ NavigationRoot {
         target: screen.home
         function onListeningStarted(run) { listeningDialog.createObject(screen, { run: run }) }
     }
+
+    Component {
+        id: settingsPage
+        SettingsScreen {}
+    }
+
+    UpdateOfferHost {}
 
     Loader {
         id: arrangement

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace velmor {
+
+// What Qt WebEngine needs before the application object exists. Cheap: the web engine
+// itself starts only when the first web view is created (the instruction page).
+// $VELMOR_SKIP_WEBENGINE_INIT=1 leaves it out, to measure what it costs at start.
+void prepareWebEngine();
+
+} // namespace velmor

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include "core/update_manifest.h"
+
+namespace velmor {
+
+class UpdateOffer;
+class UrlLauncher;
+
+// A manifest request that failed: network, time limit, status 500 or above, no status.
+class UpdateCheckError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Who asked for a check: the screen (gone = no longer shown) and its messenger.
+struct UpdateContext {
+    QPointer<QObject> screen;
+    std::function<void(const QString&)> toast;
+};
+
+// Waits and time limits of the check.
+struct UpdateLimits {
+    std::chrono::milliseconds startDelay{4000};   // after the home screen's first frame
+    std::chrono::milliseconds send{10'000};       // until the request is sent
+    std::chrono::milliseconds receive{10'000};    // from then until the answer has arrived
+    std::chrono::milliseconds total{15'000};      // the whole request, connection included
+};
+
+// Where the views learn of offers to show: one signal per offer; the offer tells when its
+// dialog has closed.
+class UpdateOffers : public QObject {
+    Q_OBJECT
+public:
+    static UpdateOffers* instance();
+signals:
+    void offered(velmor::UpdateOffer* offer);
+};
+
+// Offers a newer version of the app: fetches the update manifest from the catalog service,
+// compares its build number with the running app's and, when it is higher, shows the offer.
+class VelmorUpdater {
+public:
+    static inline const QString skippedLine = QStringLiteral("VM-UPDATER: check skipped (non-fatal)");
+    static inline const QString checkingText = QStringLiteral("Проверяю обновления…");
+    static inline const QString serverText = QStringLiteral("Не удалось проверить обновления (сервер)");
+    static inline const QString offlineText = QStringLiteral("Нет сети — проверить обновления не удалось");
+
+    // Once per app start, after the home screen's first frame; silent unless it offers.
+    static QCoro::Task<> checkOnStart(UpdateContext context);
+    // "Проверить обновления": every outcome is told by a toast.
+    static QCoro::Task<> checkNow(UpdateContext context);
+    // Shows the offer and completes when its dialog has closed.
+    static QCoro::Task<> showUpdateDialog(UpdateContext context, UpdateManifest manifest);
+
+    // GET {base}/api/vm-support/update.json: the manifest, or nullopt when the answer is
+    // not a JSON object. Throws UpdateCheckError or ManifestTypeError.
+    static QCoro::Task<std::optional<UpdateManifest>> fetchManifest();
+    static QUrl manifestUrl();
+
+    // Process-wide settings: the limits (shortened by tests), the launcher that opens the
+    // installer's address, and the installed version (package information by default).
+    static void setLimits(const UpdateLimits& limits);
+    static UpdateLimits limits();
+    static void setUrlLauncher(UrlLauncher* launcher);
+    static void setInstalledVersion(const QString& version, const QString& buildNumber);
+    static void resetInstalledVersion();
+    static InstallerPlatform platform();
+};
+
+} // namespace velmor

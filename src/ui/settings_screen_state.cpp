@@ -1,0 +1,216 @@
+#include "ui/settings_screen_state.h"
+
+#include <exception>
+#include <type_traits>
+
+#include "core/vocabulary.h"
+#include "platform/package_info.h"
+#include "platform/preference_store.h"
+#include "services/app_actions.h"
+#include "services/velmor_updater.h"
+
+namespace velmor {
+namespace {
+
+const QString systemChoice = QStringLiteral("system");
+const QString torrServe = QStringLiteral("torrserve");
+
+QString qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QVariantMap option(const QString& key, const QString& label)
+{
+    return {{QStringLiteral("key"), key}, {QStringLiteral("label"), label}};
+}
+
+} // namespace
+
+SettingsScreenState::SettingsScreenState(QObject* parent)
+    : QObject(parent)
+    , m_store(std::make_unique<PreferenceStore>())
+{
+}
+
+SettingsScreenState::SettingsScreenState(const QStringList& initialEnabled, const QString& initialSort,
+                                         std::unique_ptr<PreferenceStore> store, QObject* parent)
+    : QObject(parent)
+    , m_store(std::move(store))
+    , m_initialEnabled(initialEnabled)
+    , m_initialSort(initialSort)
+{
+    open();
+}
+
+SettingsScreenState::~SettingsScreenState() = default;
+
+void SettingsScreenState::componentComplete()
+{
+    open();
+}
+
+void SettingsScreenState::open()
+{
+    m_enabled = m_initialEnabled;
+    m_sort = m_initialSort;
+    m_watchAction = systemChoice;
+    m_downloadAction = systemChoice;
+    m_engine = torrServe;
+    loadActions();
+    m_version = PackageInfo::version();
+    update();
+}
+
+void SettingsScreenState::loadActions()
+{
+    // Read all three first: a value that cannot be read leaves every default on screen.
+    try {
+        const auto watch = m_store->readString(prefs::watchAction);
+        const auto download = m_store->readString(prefs::downloadAction);
+        const auto engine = m_store->readString(prefs::engine);
+        m_watchAction = watch.value_or(systemChoice);
+        m_downloadAction = download.value_or(systemChoice);
+        m_engine = engine.value_or(torrServe);
+    } catch (const std::exception&) {
+    }
+}
+
+QString SettingsScreenState::versionLine() const
+{
+    return QStringLiteral("Версия ") + (m_version.isEmpty() ? QStringLiteral("…") : m_version);
+}
+
+QStringList SettingsScreenState::categoryNames()
+{
+    QStringList names;
+    for (const auto& category : vocabulary::categories)
+        names << qs(category.name);
+    return names;
+}
+
+QVariantList SettingsScreenState::sortOptions()
+{
+    QVariantList options;
+    for (const auto& sort : vocabulary::sortKeys)
+        options.append(option(qs(sort.key), qs(sort.label)));
+    return options;
+}
+
+QVariantList SettingsScreenState::engineOptions()
+{
+    return {option(torrServe, QStringLiteral("TorrServe (Рекомендуется)")),
+            option(QStringLiteral("embedded"), QStringLiteral("Встроенный (Бета)"))};
+}
+
+QVariantList SettingsScreenState::playerOptions()
+{
+    QVariantList options;
+    // The same table the Watch action takes its labels from.
+    for (const QString& id : {systemChoice, QStringLiteral("com.mxtech.videoplayer.ad"),
+                              QStringLiteral("org.videolan.vlc"), QStringLiteral("net.gtvbox.videoplayer")})
+        options.append(option(id, AppActions::label(id)));
+    return options;
+}
+
+QVariantList SettingsScreenState::downloaderOptions()
+{
+    return {option(systemChoice, QStringLiteral("Системный диалог")),
+            option(QStringLiteral("com.delphicoder.flud"), QStringLiteral("Flud"))};
+}
+
+void SettingsScreenState::toggleCategoriesExpanded()
+{
+    m_categoriesExpanded = !m_categoriesExpanded;
+    update();
+}
+
+void SettingsScreenState::toggleCategory(const QString& name)
+{
+    if (!m_enabled.removeOne(name))
+        m_enabled.append(name);
+    update();
+    persist();
+}
+
+void SettingsScreenState::setCategoryChecked(const QString& name, bool checked)
+{
+    if (checked && !m_enabled.contains(name))
+        m_enabled.append(name);
+    else if (!checked)
+        m_enabled.removeAll(name);
+    update();
+    persist();
+}
+
+void SettingsScreenState::setSort(const QString& key)
+{
+    m_sort = key.isEmpty() ? qs(vocabulary::defaultSort) : key;
+    update();
+    persist();
+}
+
+void SettingsScreenState::setEngine(const QString& key)
+{
+    m_engine = key;
+    update();
+    persist();
+}
+
+void SettingsScreenState::setWatchAction(const QString& key)
+{
+    m_watchAction = key.isEmpty() ? systemChoice : key;
+    update();
+    persist();
+}
+
+void SettingsScreenState::setDownloadAction(const QString& key)
+{
+    m_downloadAction = key.isEmpty() ? systemChoice : key;
+    update();
+    persist();
+}
+
+void SettingsScreenState::persist()
+{
+    // The five keys in their order, then one flush: the file is replaced as a whole, so
+    // it holds either all of them or the state before. A failure is not shown.
+    auto write = [this](const QString& key, const auto& value) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QStringList>)
+            m_store->writeStringList(key, value);
+        else
+            m_store->writeString(key, value);
+        emit keyWritten(key);
+    };
+    write(prefs::categories, m_enabled);
+    write(prefs::sort, m_sort);
+    write(prefs::watchAction, m_watchAction);
+    write(prefs::downloadAction, m_downloadAction);
+    write(prefs::engine, m_engine);
+    try {
+        m_store->sync();
+    } catch (const std::exception&) {
+    }
+    emit changed(QStringList(m_enabled), m_sort);
+}
+
+void SettingsScreenState::resetActions()
+{
+    m_store->remove(prefs::watchAction);
+    m_store->remove(prefs::downloadAction);
+    try {
+        m_store->sync();
+    } catch (const std::exception&) {
+    }
+    m_watchAction = systemChoice;
+    m_downloadAction = systemChoice;
+    update();
+    emit toastRequested(resetToast);
+}
+
+void SettingsScreenState::checkUpdates()
+{
+    VelmorUpdater::checkNow({this, [this](const QString& text) { emit toastRequested(text); }});
+}
+
+} // namespace velmor

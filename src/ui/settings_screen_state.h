@@ -1,0 +1,114 @@
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QStringList>
+#include <QVariantList>
+
+namespace velmor {
+
+class PreferenceStore;
+
+// State of the settings screen. It starts from what the home screen hands in (its enabled
+// categories and sort key), reads the two actions and the engine from the preference store,
+// saves all five of its keys after every change and then reports the categories and the
+// sort key through `changed`, the home screen's change handler.
+//
+// From QML: SettingsScreenState { initialEnabled: ...; initialSort: ...; onChanged: ... };
+// the initial values are taken once, when the object is complete.
+class SettingsScreenState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QStringList initialEnabled MEMBER m_initialEnabled)
+    Q_PROPERTY(QString initialSort MEMBER m_initialSort)
+    Q_PROPERTY(QStringList enabled READ enabled NOTIFY stateChanged)
+    Q_PROPERTY(QString sort READ sort NOTIFY stateChanged)
+    Q_PROPERTY(QString watchAction READ watchAction NOTIFY stateChanged)
+    Q_PROPERTY(QString downloadAction READ downloadAction NOTIFY stateChanged)
+    Q_PROPERTY(QString engine READ engine NOTIFY stateChanged)
+    Q_PROPERTY(QString version READ version NOTIFY stateChanged)
+    Q_PROPERTY(QString versionLine READ versionLine NOTIFY stateChanged)
+    Q_PROPERTY(bool categoriesExpanded READ categoriesExpanded NOTIFY stateChanged)
+    // The choice tables, in their order on screen: [{ key, label }].
+    Q_PROPERTY(QStringList categoryNames READ categoryNames CONSTANT)
+    Q_PROPERTY(QVariantList sortOptions READ sortOptions CONSTANT)
+    Q_PROPERTY(QVariantList engineOptions READ engineOptions CONSTANT)
+    Q_PROPERTY(QVariantList playerOptions READ playerOptions CONSTANT)
+    Q_PROPERTY(QVariantList downloaderOptions READ downloaderOptions CONSTANT)
+
+public:
+    static inline const QString resetToast = QStringLiteral(
+        "Настройки сброшены.\nСистемный выбор Android сбросьте вручную: "
+        "Приложения → VELMOR → Открыть по умолчанию → Сбросить.");
+
+    // For QML: the user's store; the initial values come as properties.
+    explicit SettingsScreenState(QObject* parent = nullptr);
+    // Opens at once over the given store.
+    SettingsScreenState(const QStringList& initialEnabled, const QString& initialSort,
+                        std::unique_ptr<PreferenceStore> store, QObject* parent = nullptr);
+    ~SettingsScreenState() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    QStringList enabled() const { return m_enabled; }
+    QString sort() const { return m_sort; }
+    QString watchAction() const { return m_watchAction; }
+    QString downloadAction() const { return m_downloadAction; }
+    QString engine() const { return m_engine; }
+    QString version() const { return m_version; }
+    QString versionLine() const;
+    bool categoriesExpanded() const { return m_categoriesExpanded; }
+
+    static QStringList categoryNames();
+    static QVariantList sortOptions();
+    static QVariantList engineOptions();
+    static QVariantList playerOptions();
+    static QVariantList downloaderOptions();
+
+    // The category header: shows or hides the checklist; nothing is saved.
+    Q_INVOKABLE void toggleCategoriesExpanded();
+    // D-pad select on a check row: off if on, else on and appended at the end.
+    Q_INVOKABLE void toggleCategory(const QString& name);
+    // The checkbox by pointer: ticked adds the name when absent, unticked removes it.
+    Q_INVOKABLE void setCategoryChecked(const QString& name, bool checked);
+    Q_INVOKABLE void setSort(const QString& key);             // "" counts as "seeds"
+    Q_INVOKABLE void setEngine(const QString& key);
+    Q_INVOKABLE void setWatchAction(const QString& key);      // "" counts as "system"
+    Q_INVOKABLE void setDownloadAction(const QString& key);   // "" counts as "system"
+    // "Сбросить действия по умолчанию": both actions back to "system"; no save, no report.
+    Q_INVOKABLE void resetActions();
+    // "Проверить обновления".
+    Q_INVOKABLE void checkUpdates();
+
+signals:
+    void stateChanged();
+    // After every saved change: a copy of the enabled categories and the sort key.
+    void changed(const QStringList& categories, const QString& sort);
+    void toastRequested(const QString& text);
+    // A key has been handed to the store (in the order they are written).
+    void keyWritten(const QString& key);
+
+private:
+    void open();
+    void loadActions();
+    // Writes the five keys one after the other, then reports the change.
+    void persist();
+    void update() { emit stateChanged(); }
+
+    std::unique_ptr<PreferenceStore> m_store;
+    QStringList m_initialEnabled;
+    QString m_initialSort;
+
+    QStringList m_enabled;
+    QString m_sort;
+    QString m_watchAction;
+    QString m_downloadAction;
+    QString m_engine;
+    QString m_version;
+    bool m_categoriesExpanded = false;
+};
+
+} // namespace velmor
