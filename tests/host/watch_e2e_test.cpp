@@ -23,6 +23,7 @@
 #include "engine/support/http_fetch.h"
 #include "host/velmor_app.h"
 #include "platform/preference_store.h"
+#include "services/search_api.h"
 #include "support/await_task.h"
 #include "ui/home_screen_state.h"
 #include "ui/qml_types.h"
@@ -82,7 +83,19 @@ protected:
     {
         return focused() ? focused()->property("item").toMap().value(QStringLiteral("title")).toString() : QString();
     }
-    QQuickItem* find(const QString& name) const { return m_window->contentItem()->findChild<QQuickItem*>(name); }
+    // Pages pushed on the StackView are its visual children, not QObject children of the
+    // window's content item: search the visual tree.
+    QQuickItem* find(const QString& name) const { return search(m_window->contentItem(), name); }
+    static QQuickItem* search(QQuickItem* item, const QString& name)
+    {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem* found = search(child, name))
+                return found;
+        }
+        return nullptr;
+    }
 
     QTemporaryDir m_dir;
     QString m_received;
@@ -90,10 +103,18 @@ protected:
     QQuickWindow* m_window = nullptr;
 };
 
-// Disabled until it has run green once on a full build (run it with
-// --gtest_also_run_disabled_tests); it needs the engine module, ffmpeg and mpv.
-TEST_F(WatchEndToEnd, DISABLED_DemoReleasePlaysThroughTheBuiltInEngineAndTheDefaultPlayer)
+TEST_F(WatchEndToEnd, DemoReleasePlaysThroughTheBuiltInEngineAndTheDefaultPlayer)
 {
+    // On a fresh checkout the demo clips are made on first start (ffmpeg, then the seeder);
+    // until then searches answer without them. Wait for them through the embedded service.
+    const QString search = SearchApi::requestUrl(QString(), QStringLiteral("seeds"), QString()).toString();
+    const auto demoListed = [&] {
+        auto pending = fetchAsync(search);
+        return await(pending, 60000) && pending.get().body.find("Демо-ролик") != std::string::npos;
+    };
+    ASSERT_TRUE(waitUntil(demoListed, 600000))
+        << "no demo releases from " << search.toStdString();
+
     // Sidebar: the first video category, shown on its own; its first tile is the demo.
     ASSERT_TRUE(waitUntil([&] { return focusedLabel() == QStringLiteral("Зарубежные фильмы"); }, 60000));
     key(Qt::Key_Return);
@@ -105,9 +126,12 @@ TEST_F(WatchEndToEnd, DISABLED_DemoReleasePlaysThroughTheBuiltInEngineAndTheDefa
 
     // The variants screen: down to Watch.
     ASSERT_TRUE(waitUntil([&] { return find("watchButton") && find("watchButton")->isVisible(); }));
-    for (int i = 0; i < 8 && focused() != find("watchButton"); ++i)
+    // Nothing takes the focus when the screen opens: the first Down lands on the back arrow
+    // (Return there goes home), then the variant cards, then Watch.
+    for (const char* next : {"backButton", "variantCard0", "variantCard1", "watchButton"}) {
         key(Qt::Key_Down);
-    ASSERT_EQ(focused(), find("watchButton"));
+        ASSERT_EQ(focused(), find(next)) << next;
+    }
     QElapsedTimer clock;
     clock.start();
     key(Qt::Key_Return);
