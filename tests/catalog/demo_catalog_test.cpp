@@ -67,8 +67,15 @@ std::string pathOf(const std::string& url)
 
 TEST_F(DemoCatalogTest, DemoRecordsLeadAnswersAndTheirMagnetsPlay)
 {
-    // The first search waits for the clips (made on the first run only).
-    const nlohmann::json all = get("/api/vm/search?q=&sort=seeds");
+    // A search waits up to 30 s for the clips and then answers without them; making them on a
+    // first run can take longer on a loaded machine, so ask again (bounded) until they lead.
+    nlohmann::json all;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        all = get("/api/vm/search?q=&sort=seeds");
+        if (!all.is_object() || all["results"].empty()
+            || all["results"][0].value("title", "") == "Демо-ролик: испытательная таблица")
+            break;
+    }
     const auto& results = all.at("results");
     ASSERT_GE(results.size(), 4u);
     EXPECT_EQ(results[0].at("title"), "Демо-ролик: испытательная таблица");
