@@ -385,6 +385,14 @@ void LibtorrentEngine::prioritizeFiles(int torrentId, int extraFile)
 void LibtorrentEngine::onFilePriorities(Torrent& entry)
 {
     ++entry.filePrioritiesApplied;
+    // The files wanted are known now: the torrent may download (it was added asking for nothing).
+    if (entry.filePrioritiesApplied == 1) {
+        try {
+            entry.handle.unset_flags(lt::torrent_flags::upload_mode);
+        } catch (const std::exception&) {
+            // The torrent is leaving the session.
+        }
+    }
     for (auto it = entry.streamsAwaitingFiles.begin(); it != entry.streamsAwaitingFiles.end();) {
         const auto stream = m_streams.find(it->first);
         if (stream == m_streams.end()) {

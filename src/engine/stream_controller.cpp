@@ -42,6 +42,12 @@ void StreamController::retarget(bool always)
     m_generation = readers.generation;
     m_head = readers.head;
     m_plan = StreamPolicy::plan(layout, m_preloadBytes, m_startBytes, {readers.head, readers.probes, readers.awaited});
+    // Until libtorrent has applied the file priorities that want this file, its pieces would
+    // be written to the part file, and moving them out while such a write is still under
+    // way fails the whole torrent ("partfile_write ... End of file"). The engine retargets
+    // once they are applied.
+    if (!m_source->filesReady())
+        return;
     apply(m_source->have(), readers.awaited, jumped);
 }
 

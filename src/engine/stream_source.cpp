@@ -271,6 +271,12 @@ void StreamSource::setFilesReady()
     m_changed.notify_all();
 }
 
+bool StreamSource::filesReady() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_filesReady;
+}
+
 std::vector<bool> StreamSource::have() const
 {
     std::lock_guard lock(m_mutex);

@@ -69,6 +69,7 @@ public:
     // not applied yet, and bytes of the file may still sit in libtorrent's part file.
     void awaitFiles();
     void setFilesReady();
+    bool filesReady() const;
     std::vector<bool> have() const;
     void end();
     bool ended() const;
