@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -43,7 +44,14 @@ public:
         // One request per connection, so stop() never waits out a client's idle keep-alive.
         m_server.set_keep_alive_max_count(1);
         m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_thread = std::thread([this] {
+            m_server.listen_after_bind();
+            m_listenerDone = true;
+        });
+        // stop() does nothing until the accept loop reports itself running: a test that
+        // ends at once would otherwise leave the thread in accept() and the join hanging.
+        while (!m_server.is_running() && !m_listenerDone)
+            std::this_thread::yield();
     }
 
     ~HttpTestServer()
@@ -96,6 +104,7 @@ private:
     httplib::Server m_server;
     int m_port = 0;
     std::thread m_thread;
+    std::atomic<bool> m_listenerDone = false;
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_isReleased = false;

@@ -46,8 +46,9 @@ TEST_P(BackPressTest, ToastThenExitWithinTwoSeconds)
         const bool toasted = toasts.size() == toastsBefore + 1;
         EXPECT_NE(exited, toasted) << "press " << i;
         EXPECT_EQ(exited ? "exit" : "toast", std::string(c.outcomes[i])) << "press " << i;
-        if (toasted)
+        if (toasted) {
             EXPECT_EQ(toasts.back().at(0).toString(), QStringLiteral("Нажмите два раза, чтобы закрыть приложение"));
+        }
     }
 }
 
