@@ -137,6 +137,8 @@ int LibtorrentEngine::addLink(const QString& magnet)
     const int id = m_nextTorrentId++;
     m_torrents[id] = Torrent{handle, std::nullopt, -1, 0, 0, {}};
     m_session->requestStatus();
+    if (!m_poll.isActive())
+        m_poll.start();
     return id;
 }
 
@@ -445,6 +447,12 @@ void LibtorrentEngine::poll()
     for (auto& [id, stream] : m_streams)
         stream->retarget();
     publish();
+    // With no torrent there is nothing to report: sleep until one is added (the feeds
+    // have just said the maps are empty).
+    if (m_torrents.empty() && m_streams.empty()) {
+        m_poll.stop();
+        return;
+    }
     m_session->requestStatus();
 }
 

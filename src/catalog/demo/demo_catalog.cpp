@@ -67,7 +67,11 @@ void DemoCatalog::prepare()
             m_releases = releases;
         }
         const QString folder = ensureMedia(releases, m_options.cacheRoot, m_stopping);
-        auto seeder = std::make_unique<LoopbackSeeder>(SeederOptions{});
+        // No upload limit to pace, so libtorrent's own tick will do: the seeder lives as long
+        // as the app, which may idle on the home screen for hours.
+        SeederOptions seederOptions;
+        seederOptions.tickMs = 500;
+        auto seeder = std::make_unique<LoopbackSeeder>(seederOptions);
         std::vector<std::vector<std::string>> magnets;
         std::vector<std::vector<qint64>> sizes;
         for (const DemoRelease& release : releases) {

@@ -11,7 +11,7 @@ namespace velmor {
 
 GamepadInput::GamepadInput(QObject* parent) : QObject(parent)
 {
-    m_pollTimer.setInterval(kPollMs);
+    m_pollTimer.setInterval(kIdlePollMs);
     connect(&m_pollTimer, &QTimer::timeout, this, &GamepadInput::poll);
     m_repeatTimer.setSingleShot(true);
     connect(&m_repeatTimer, &QTimer::timeout, this, &GamepadInput::repeat);
@@ -35,6 +35,7 @@ bool GamepadInput::start()
         return false;
     }
     m_running = true;
+    poll();   // controllers already attached are reported at once
     m_pollTimer.start();
     return true;
 }
@@ -82,6 +83,7 @@ void GamepadInput::poll()
             break;
         }
     }
+    m_pollTimer.setInterval(SDL_NumJoysticks() > 0 ? kPollMs : kIdlePollMs);
 }
 
 void GamepadInput::repeat()

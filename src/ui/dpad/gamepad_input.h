@@ -7,12 +7,15 @@ namespace velmor {
 
 // The one place where gamepads enter the app: SDL2 game-controller buttons become key
 // events for the focused window (D-pad → arrows, A → Select, B → Back), so QML only
-// ever sees keys. Without SDL or a controller it stays idle.
+// ever sees keys. Without SDL it stays idle; without a controller it looks once a second.
 class GamepadInput : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int kPollMs = 16;
+    // With no controller attached only a plug-in is awaited: a TV box idles on the home
+    // screen for hours, and polling at frame rate for nothing keeps a core awake.
+    static constexpr int kIdlePollMs = 1000;
     static constexpr int kRepeatDelayMs = 400;
     static constexpr int kRepeatMs = 120;
 
