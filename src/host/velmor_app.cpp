@@ -1,5 +1,8 @@
 #include "host/velmor_app.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -137,7 +140,9 @@ QCoro::Task<bool> VelmorApp::start()
         m_gamepad = std::make_unique<GamepadInput>();
         m_gamepad->start();
     }
-    if (!m_options.screenshotPath.isEmpty())
+    if (qEnvironmentVariableIntValue("VELMOR_STARTUP_PROBE") == 1)
+        reportFirstContentFrame();
+    else if (!m_options.screenshotPath.isEmpty())
         takeScreenshotWhenLoaded();
     else
         checkUpdatesAfterFirstFrame();
@@ -156,6 +161,27 @@ void VelmorApp::checkUpdatesAfterFirstFrame()
                 home->snack(text);
         }});
     }, Qt::SingleShotConnection);
+}
+
+void VelmorApp::reportFirstContentFrame()
+{
+    auto* window = qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst());
+    if (!window)
+        return;
+    auto awaitFrame = [this, window] {
+        connect(window, &QQuickWindow::frameSwapped, this, [] {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::fprintf(stderr, "[startup] first content frame monotonic=%.6f\n",
+                         std::chrono::duration<double>(now).count());
+            std::fflush(stderr);
+            QCoreApplication::exit(0);
+        }, Qt::SingleShotConnection);
+        window->update();
+    };
+    if (m_home->hasFinishedLoad())
+        awaitFrame();
+    else
+        connect(m_home.get(), &HomeScreenState::loadFinished, this, awaitFrame, Qt::SingleShotConnection);
 }
 
 int VelmorApp::exec()

@@ -57,6 +57,9 @@ private:
     void takeScreenshotWhenLoaded();
     // The silent update check, a few seconds after the home screen's first frame.
     void checkUpdatesAfterFirstFrame();
+    // With VELMOR_STARTUP_PROBE=1 (bench/startup): the first frame that shows records is
+    // logged with the monotonic clock's time, and the app exits.
+    void reportFirstContentFrame();
 
     HostOptions m_options;
     QUrl m_rootDocument{QStringLiteral("qrc:/Velmor/Main.qml")};
