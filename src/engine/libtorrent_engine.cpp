@@ -10,6 +10,7 @@
 #include <QMetaObject>
 
 #include "engine/file_choice.h"
+#include "engine/part_file_guard.h"
 #include "engine/private_folder.h"
 #include "engine/stream_controller.h"
 #include "engine/stream_server.h"
@@ -374,6 +375,7 @@ void LibtorrentEngine::prioritizeFiles(int torrentId, int extraFile)
         if (stream->torrentId() == torrentId)
             priorities[stream->fileIndex()] = lt::default_priority;
     }
+    growPartFile(entry.handle, dataDir().toStdString());
     entry.handle.prioritize_files(priorities);
     ++m_torrents.at(torrentId).filePrioritiesAsked;
     // File priorities overwrite piece priorities: the streams set theirs again, here and once
@@ -387,14 +389,6 @@ void LibtorrentEngine::prioritizeFiles(int torrentId, int extraFile)
 void LibtorrentEngine::onFilePriorities(Torrent& entry)
 {
     ++entry.filePrioritiesApplied;
-    // The files wanted are known now: the torrent may download (it was added asking for nothing).
-    if (entry.filePrioritiesApplied == 1) {
-        try {
-            entry.handle.unset_flags(lt::torrent_flags::upload_mode);
-        } catch (const std::exception&) {
-            // The torrent is leaving the session.
-        }
-    }
     for (auto it = entry.streamsAwaitingFiles.begin(); it != entry.streamsAwaitingFiles.end();) {
         const auto stream = m_streams.find(it->first);
         if (stream == m_streams.end()) {

@@ -117,10 +117,6 @@ lt::torrent_handle TorrentSession::addMagnet(const std::string& magnet, const st
     // Start now rather than when the queue manager next looks: someone is waiting to watch.
     params.flags &= ~lt::torrent_flags::auto_managed;
     params.flags &= ~lt::torrent_flags::paused;
-    // Ask for no piece until the engine has said which files it wants: with every file at
-    // the default priority, blocks of files it then leaves out land in libtorrent's part
-    // file, and moving them out later while one is still being written fails the torrent.
-    params.flags |= lt::torrent_flags::upload_mode;
     lt::torrent_handle handle = m_session->add_torrent(std::move(params), error);
     if (error)
         throw EngineError(error.message());

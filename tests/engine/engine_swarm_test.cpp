@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 
 #include "engine/support/engine_fixture.h"
 #include "engine/support/test_swarm.h"
@@ -180,35 +178,32 @@ TEST_F(EngineSwarmTest, EpisodeBAfterEpisodeAStartsWithItsOwnBytes)
     EXPECT_NE(m_streams.value(b.id).state, StreamState::Error);
 }
 
-TEST_F(EngineSwarmTest, FilesNobodyAskedForAreNotFetchedAndAnEpisodeStreamsAfterThem)
+TEST_F(EngineSwarmTest, EpisodesAskedForAfterTheFirstWasFetchedStreamWhole)
 {
-    // Episodes that fill whole pieces: no piece is shared, so nothing of a file that is not
-    // wanted should ever be written, not even to libtorrent's part file. Blocks that land
-    // there are moved out once their file is asked for, and that move fails the torrent
-    // when one of them is still being written.
+    // Until a stream asks, only the first episode is wanted; blocks of the others that were
+    // on their way by then land in libtorrent's part file, some of them pieces that came
+    // only in part. Asking for another episode moves its blocks out of the part file, which
+    // must not fail the torrent.
     TestSwarm swarm({.name = "Show.S01",
                      .size = 0,
                      .pieceSize = 32 << 10,
                      .files = {{"Show.S01E01.mkv", 1 << 20}, {"Show.S01E02.mkv", 1 << 20},
                                {"Show.S01E03.mkv", 1 << 20}, {"notes.txt", 4096}}});
     const int id = addAndAwaitFiles(swarm.magnet());
-    // Before a stream asks, only the first episode comes, slowly, until it is complete.
     ASSERT_TRUE(awaitTorrent(id, [](const TorrentSnapshot& t) { return t.state == TorrentState::Seeding; }));
-    QStringList written;
-    QDirIterator it(m_dataDir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        written << QFileInfo(it.next()).fileName();
-    EXPECT_EQ(written.join(u',').toStdString(), "Show.S01E01.mkv");
 
     const QList<TorrentFileEntry> files = m_engine.listFiles(id);
-    const auto second = std::find_if(files.begin(), files.end(),
-                                     [](const auto& f) { return f.name == QStringLiteral("Show.S01E02.mkv"); });
-    ASSERT_NE(second, files.end());
-    const StreamSnapshot stream = m_engine.streamFile(id, second->index, kPreload);
-    EXPECT_TRUE(fetch(stream.url).body == swarm.fileData(1).toStdString());
-    EXPECT_TRUE(waitUntil([&] { return m_streams.contains(stream.id); }));
-    EXPECT_NE(m_streams.value(stream.id).state, StreamState::Error);
-    EXPECT_NE(m_torrents.value(id).state, TorrentState::Error);
+    for (const int episode : {1, 2}) {
+        const QString name = QStringLiteral("Show.S01E0%1.mkv").arg(episode + 1);
+        const auto file = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.name == name; });
+        ASSERT_NE(file, files.end());
+        const StreamSnapshot stream = m_engine.streamFile(id, file->index, kPreload);
+        EXPECT_TRUE(fetch(stream.url).body == swarm.fileData(episode).toStdString()) << name.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return m_streams.contains(stream.id); }));
+        EXPECT_NE(m_streams.value(stream.id).state, StreamState::Error) << name.toStdString();
+        EXPECT_NE(m_torrents.value(id).state, TorrentState::Error) << m_torrents.value(id).errorText.toStdString();
+        m_engine.endStream(stream.id);
+    }
 }
 
 TEST_F(EngineSwarmTest, SteadyReadingSendsNoCancel)

@@ -32,7 +32,8 @@ QByteArray randomBytes(int size, quint32 seed)
 // Files on disk, seeded from 127.0.0.1: one file, or a folder as one torrent.
 class LocalRelease {
 public:
-    LocalRelease(const QString& folder, const QList<QPair<QString, int>>& files)
+    // uploadRate: bytes per second the seeder sends; 0: unlimited.
+    LocalRelease(const QString& folder, const QList<QPair<QString, int>>& files, int uploadRate = 0)
     {
         const QDir root(m_dir.path());
         const QString item = folder.isEmpty() ? files.front().first : folder;
@@ -45,7 +46,9 @@ public:
             m_data[name] = randomBytes(size, seed++);
             out.write(m_data[name]);
         }
-        m_seeder = std::make_unique<LoopbackSeeder>(SeederOptions{});
+        SeederOptions options;
+        options.uploadRate = uploadRate;
+        m_seeder = std::make_unique<LoopbackSeeder>(options);
         m_magnet = QString::fromStdString(m_seeder->share(root.filePath(item).toStdString()));
     }
 
@@ -225,12 +228,14 @@ TEST_F(BuiltinRoadTest, WatchAgainReusesTheTorrentAndAnotherMagnetReplacesIt)
 
 TEST_F(BuiltinRoadTest, AStreamThatNeverGetsReadyIsHandedOverAtTheLimit)
 {
-    LocalRelease release({}, {{"stuck.mkv", 4 << 20}});
+    // A slow seeder, stopped once the metadata is in: what the fetch before the stream got
+    // by then is far from what the stream needs, and nothing more comes.
+    LocalRelease release({}, {{"stuck.mkv", 4 << 20}}, 16 << 10);
     LogCapture log;
     m_timings.limit = 1500ms;
     VariantsScreenState* state = makeState();
     const int torrentId = awaitTask(state->addAndMetadata(release.magnet()), 30s);
-    release.seeder().stop(); // no piece will ever come
+    release.seeder().stop();
     const QString url = awaitTask(state->startAndWait(torrentId, -1), 30s);
     EXPECT_FALSE(url.isEmpty());
     EXPECT_TRUE(url.startsWith("http://127.0.0.1:"));

@@ -1,0 +1,46 @@
+#include "engine/part_file_guard.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_info.hpp>
+
+namespace velmor {
+namespace {
+
+std::string hex(const lt::sha1_hash& hash)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char byte : hash) {
+        out += digits[(static_cast<unsigned char>(byte) >> 4) & 0xf];
+        out += digits[static_cast<unsigned char>(byte) & 0xf];
+    }
+    return out;
+}
+
+} // namespace
+
+void growPartFile(const lt::torrent_handle& handle, const std::string& savePath)
+{
+    try {
+        const std::shared_ptr<const lt::torrent_info> info = handle.torrent_file();
+        if (!info)
+            return;
+        const std::string path = savePath + "/." + hex(handle.info_hashes().get_best()) + ".parts";
+        // libtorrent's layout: a header of 4 bytes per piece plus 8, rounded up to a KiB, then
+        // one slot of a piece's length per piece held.
+        const std::int64_t pieces = info->num_pieces();
+        const std::int64_t header = ((2 + pieces) * 4 + 1023) & ~std::int64_t(1023);
+        const std::int64_t length = header + pieces * info->piece_length();
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size >= length)
+            return;
+        (void)::truncate(path.c_str(), length);
+    } catch (const std::exception&) {
+        // The torrent is leaving the session.
+    }
+}
+
+} // namespace velmor
