@@ -288,6 +288,58 @@ TEST_F(StreamServerTest, AClientThatHangsUpMidBodyFreesItsWorker)
     EXPECT_TRUE(waitUntil([&] { return openReaders() == 0; }));
 }
 
+// Threads of this process now (the server runs one per connection).
+int processThreads()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return -1;
+}
+
+TEST_F(StreamServerTest, ThirtyTwoReadersOfOneStreamWhileItArrives)
+{
+    // 32 readers at once, each from its own offset past the first piece, while the pieces
+    // arrive one by one; every fourth hangs up after its first bytes. The others get exactly
+    // the file's bytes, and afterwards no reader and no connection thread is left.
+    const int threadsBefore = processThreads();
+    std::vector<int> missing;
+    for (int piece = 1; piece < kPieces; ++piece)
+        missing.push_back(piece);
+    const QString url = publish(missing);
+    constexpr int kReaders = 32;
+    std::vector<std::int64_t> firsts;
+    std::vector<std::future<test::Fetched>> pending;
+    for (int i = 0; i < kReaders; ++i) {
+        firsts.push_back(kPiece + i * ((kSize - kPiece) / kReaders));
+        FetchOptions options = range("bytes=" + std::to_string(firsts.back()) + "-");
+        if (i % 4 == 3)
+            options.hangUpAfter = 1;
+        pending.push_back(fetchAsync(url, options));
+    }
+    ASSERT_TRUE(waitUntil([&] { return openReaders() == kReaders; }));
+    for (int piece = 1; piece < kPieces; ++piece)
+        m_source->pieceFinished(piece);
+
+    for (int i = 0; i < kReaders; ++i) {
+        ASSERT_TRUE(test::await(pending[i])) << i;
+        const test::Fetched got = pending[i].get();
+        if (i % 4 == 3) {
+            EXPECT_FALSE(got.ok) << i;
+            continue;
+        }
+        EXPECT_EQ(got.status, 206) << i;
+        EXPECT_TRUE(got.body == bytes(firsts[i], kSize - 1)) << i;
+    }
+    EXPECT_TRUE(waitUntil([&] { return openReaders() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return processThreads() <= threadsBefore; }))
+        << processThreads() << " threads, " << threadsBefore << " before";
+}
+
 TEST_F(StreamServerTest, APausedPlayerKeepsItsResponseAndOneThatLeavesFreesIt)
 {
     // Larger than the socket buffers of both ends, so the server has to wait for the player.
