@@ -1,12 +1,11 @@
 // The floor of a Qt Quick start: one ApplicationWindow with a text, in the app's style,
 // started as the app starts. Logs its first frame as the app's start-up probe does, then exits.
-#include <chrono>
-#include <cstdio>
-
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+
+#include "host/startup_probe.h"
 
 int main(int argc, char* argv[])
 {
@@ -25,10 +24,7 @@ int main(int argc, char* argv[])
         return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     QObject::connect(window, &QQuickWindow::frameSwapped, &app, [] {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        std::fprintf(stderr, "[startup] first content frame monotonic=%.6f\n",
-                     std::chrono::duration<double>(now).count());
-        std::fflush(stderr);
+        velmor::logFirstContentFrame();
         QCoreApplication::exit(0);
     }, Qt::SingleShotConnection);
     return QGuiApplication::exec();

@@ -1,8 +1,5 @@
 #include "host/velmor_app.h"
 
-#include <chrono>
-#include <cstdio>
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -15,6 +12,7 @@
 #include "catalog/catalog_server.h"
 #include "catalog/demo/demo_catalog.h"
 #include "engine/api/torrent_engine.h"
+#include "host/startup_probe.h"
 #include "platform/clipboard.h"
 #include "platform/debug_log.h"
 #include "platform/gio_url_launcher.h"
@@ -170,10 +168,7 @@ void VelmorApp::reportFirstContentFrame()
         return;
     auto awaitFrame = [this, window] {
         connect(window, &QQuickWindow::frameSwapped, this, [] {
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::fprintf(stderr, "[startup] first content frame monotonic=%.6f\n",
-                         std::chrono::duration<double>(now).count());
-            std::fflush(stderr);
+            logFirstContentFrame();
             QCoreApplication::exit(0);
         }, Qt::SingleShotConnection);
         window->update();

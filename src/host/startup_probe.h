@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+
+namespace velmor {
+
+// The line bench/startup/run.py looks for: when a first frame reached the screen, on the
+// monotonic clock (the clock Python's time.monotonic() reads).
+inline void logFirstContentFrame()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::fprintf(stderr, "[startup] first content frame monotonic=%.6f\n", std::chrono::duration<double>(now).count());
+    std::fflush(stderr);
+}
+
+} // namespace velmor
