@@ -14,4 +14,11 @@ inline void logFirstContentFrame()
     std::fflush(stderr);
 }
 
+// With VELMOR_FRAME_LOG=1 (bench/frames): one line per frame that reached the screen.
+inline void logFrame()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::fprintf(stderr, "[frame] monotonic=%.6f\n", std::chrono::duration<double>(now).count());
+}
+
 } // namespace velmor

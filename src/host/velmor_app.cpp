@@ -138,6 +138,10 @@ QCoro::Task<bool> VelmorApp::start()
         m_gamepad = std::make_unique<GamepadInput>();
         m_gamepad->start();
     }
+    if (qEnvironmentVariableIntValue("VELMOR_FRAME_LOG") == 1) {
+        if (auto* window = qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst()))
+            connect(window, &QQuickWindow::frameSwapped, this, &logFrame, Qt::DirectConnection);
+    }
     if (qEnvironmentVariableIntValue("VELMOR_STARTUP_PROBE") == 1)
         reportFirstContentFrame();
     else if (!m_options.screenshotPath.isEmpty())
