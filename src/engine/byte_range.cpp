@@ -42,43 +42,44 @@ bool isBytesUnit(std::string_view unit)
                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
-// One range-spec: first and last (each absent when left out), or nothing when malformed.
-struct Spec {
+// One range of the header: first and last (each absent when left out).
+struct RangeBounds {
     std::optional<std::int64_t> first;
     std::optional<std::int64_t> last;
 };
 
-std::optional<Spec> readSpec(std::string_view text)
+// The bounds of one list element, or nothing when it is malformed.
+std::optional<RangeBounds> readBounds(std::string_view text)
 {
     const std::size_t dash = text.find('-');
     if (dash == std::string_view::npos)
         return std::nullopt;
     const std::string_view from = trim(text.substr(0, dash));
     const std::string_view to = trim(text.substr(dash + 1));
-    Spec spec;
-    if (!from.empty() && !(spec.first = number(from)))
+    RangeBounds bounds;
+    if (!from.empty() && !(bounds.first = number(from)))
         return std::nullopt;
-    if (!to.empty() && !(spec.last = number(to)))
+    if (!to.empty() && !(bounds.last = number(to)))
         return std::nullopt;
-    if (!spec.first && !spec.last)
+    if (!bounds.first && !bounds.last)
         return std::nullopt;
-    if (spec.first && spec.last && *spec.last < *spec.first)
+    if (bounds.first && bounds.last && *bounds.last < *bounds.first)
         return std::nullopt;
-    return spec;
+    return bounds;
 }
 
-// The bytes a well-formed spec selects from a resource of `size`, if any.
-std::optional<ByteRange> select(const Spec& spec, std::int64_t size)
+// The bytes well-formed bounds select from a resource of `size`, if any.
+std::optional<ByteRange> select(const RangeBounds& bounds, std::int64_t size)
 {
-    if (!spec.first) {
+    if (!bounds.first) {
         // Suffix form: the last n bytes.
-        if (*spec.last == 0 || size == 0)
+        if (*bounds.last == 0 || size == 0)
             return std::nullopt;
-        return ByteRange{ByteRange::Kind::Partial, std::max<std::int64_t>(0, size - *spec.last), size - 1};
+        return ByteRange{ByteRange::Kind::Partial, std::max<std::int64_t>(0, size - *bounds.last), size - 1};
     }
-    if (*spec.first >= size)
+    if (*bounds.first >= size)
         return std::nullopt;
-    return ByteRange{ByteRange::Kind::Partial, *spec.first, std::min(spec.last.value_or(size - 1), size - 1)};
+    return ByteRange{ByteRange::Kind::Partial, *bounds.first, std::min(bounds.last.value_or(size - 1), size - 1)};
 }
 
 } // namespace
@@ -96,12 +97,12 @@ ByteRange ByteRange::parse(std::string_view header, std::int64_t size)
         const std::size_t comma = rest.find(',');
         const std::string_view element = trim(rest.substr(0, comma));
         if (!element.empty()) {   // empty list elements do not count
-            const std::optional<Spec> spec = readSpec(element);
-            if (!spec)
+            const std::optional<RangeBounds> bounds = readBounds(element);
+            if (!bounds)
                 return whole;   // one malformed range: the header is ignored
             any = true;
             if (!chosen)
-                chosen = select(*spec, size);
+                chosen = select(*bounds, size);
         }
         if (comma == std::string_view::npos)
             break;

@@ -108,7 +108,7 @@ void DemoCatalog::adjustRecords(nlohmann::ordered_json& records, const std::stri
         const std::string name = QStringLiteral("c%1.png").arg(position++).toStdString();
         if (!record.is_object() || !record.contains("title") || !record["title"].is_string())
             continue;
-        m_posterSpecs[name] = {QString::fromStdString(record["title"].get<std::string>()), {}, {}};
+        m_posterLooks[name] = {QString::fromStdString(record["title"].get<std::string>()), {}, {}};
         record["poster_url"] = baseUrl + "/posters/" + name;
     }
 }
@@ -161,13 +161,13 @@ nlohmann::ordered_json DemoCatalog::demoRecord(std::size_t index) const
 
 std::optional<std::string> DemoCatalog::poster(const std::string& name)
 {
-    PosterSpec spec;
+    PosterLook look;
     {
         std::lock_guard lock(m_lock);
         if (auto drawn = m_posters.find(name); drawn != m_posters.end())
             return drawn->second;
-        if (auto it = m_posterSpecs.find(name); it != m_posterSpecs.end()) {
-            spec = it->second;
+        if (auto it = m_posterLooks.find(name); it != m_posterLooks.end()) {
+            look = it->second;
         } else if (name.starts_with("demo") && name.ends_with(".png")) {
             std::size_t index = 0;
             try {
@@ -178,14 +178,14 @@ std::optional<std::string> DemoCatalog::poster(const std::string& name)
             if (index >= m_releases.size() || name != "demo" + std::to_string(index) + ".png")
                 return std::nullopt;
             const DemoRelease& release = m_releases[index];
-            spec = {QString::fromStdString(release.title), QString::fromStdString(release.posterColour),
+            look = {QString::fromStdString(release.title), QString::fromStdString(release.posterColour),
                     QString::fromStdString(release.posterPattern)};
         } else {
             return std::nullopt;
         }
     }
     // Painted outside the lock; two requests for the same poster may both paint it.
-    std::string png = paintPoster(spec.title, spec.colour, spec.pattern).toStdString();
+    std::string png = paintPoster(look.title, look.colour, look.pattern).toStdString();
     std::lock_guard lock(m_lock);
     return m_posters.emplace(name, std::move(png)).first->second;
 }

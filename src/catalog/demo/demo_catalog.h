@@ -46,7 +46,7 @@ public:
 
 private:
     enum class Stage { Pending, Ready, Failed };
-    struct PosterSpec {
+    struct PosterLook {
         QString title;
         QString colour;
         QString pattern;
@@ -64,7 +64,7 @@ private:
     std::vector<std::vector<qint64>> m_sizes;           // bytes, per release, per variant
     QString m_mediaFolder;
     std::string m_baseUrl;
-    std::map<std::string, PosterSpec> m_posterSpecs;    // poster name -> what it shows
+    std::map<std::string, PosterLook> m_posterLooks;    // poster name -> what it shows
     std::map<std::string, std::string> m_posters;       // poster name -> PNG, drawn on first request
     std::unique_ptr<LoopbackSeeder> m_seeder;
     std::atomic<bool> m_stopping = false;
