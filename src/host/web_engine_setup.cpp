@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <QByteArray>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <QCoreApplication>
 
 namespace velmor {
 
@@ -18,7 +18,11 @@ void prepareWebEngine()
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 #endif
-    QtWebEngineQuick::initialize();
+    // All Qt WebEngine needs before the application object is a shared OpenGL context,
+    // which this attribute asks of Qt itself. The executable does not link Qt WebEngine:
+    // its QML module loads with the instruction page, so the libraries of a whole
+    // browser are neither loaded nor relocated at every start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 } // namespace velmor
