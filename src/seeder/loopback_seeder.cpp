@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include <libtorrent/alert_types.hpp>
+#include <libtorrent/bencode.hpp>
 #include <libtorrent/create_torrent.hpp>
 #include <libtorrent/ip_filter.hpp>
 #include <libtorrent/magnet_uri.hpp>
@@ -102,17 +104,82 @@ LoopbackSeeder::LoopbackSeeder(const SeederOptions& options) : m_pieceSize(optio
         share(options.file);
 }
 
-std::string LoopbackSeeder::share(const std::string& path)
+namespace {
+
+std::filesystem::path existingItem(const std::string& path)
 {
     const std::filesystem::path item = std::filesystem::absolute(path);
     if (!std::filesystem::is_regular_file(item) && !std::filesystem::is_directory(item))
         throw std::runtime_error("no such file: " + item.string());
+    return item;
+}
+
+// The torrent kept for item, when it still describes the files on disk by name and size.
+std::shared_ptr<const lt::torrent_info> keptTorrent(const std::filesystem::path& item, const std::string& torrentFile)
+{
+    lt::error_code error;
+    auto info = std::make_shared<const lt::torrent_info>(torrentFile, error);
+    if (error || !info->is_valid())
+        return nullptr;
+    const lt::file_storage& files = info->files();
+    for (const lt::file_index_t index : files.file_range()) {
+        std::error_code sizeError;
+        const auto onDisk = std::filesystem::file_size(item.parent_path() / files.file_path(index), sizeError);
+        if (sizeError || std::int64_t(onDisk) != files.file_size(index))
+            return nullptr;
+    }
+    return info;
+}
+
+// Written beside and renamed into place, so a kill midway leaves no half torrent.
+void keepTorrent(const lt::torrent_info& info, const std::string& torrentFile)
+{
+    const std::filesystem::path target(torrentFile);
+    std::filesystem::create_directories(target.parent_path());
+    const std::filesystem::path partial = target.string() + ".partial";
+    const auto bytes = info.info_section();
+    lt::entry torrent;
+    torrent["info"].preformatted().assign(bytes.begin(), bytes.end());
+    std::vector<char> buffer;
+    lt::bencode(std::back_inserter(buffer), torrent);
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(buffer.data(), std::streamsize(buffer.size()));
+        if (!out.flush())
+            return;   // no copy kept: the next start hashes again
+    }
+    std::error_code renameError;
+    std::filesystem::rename(partial, target, renameError);
+}
+
+} // namespace
+
+std::string LoopbackSeeder::share(const std::string& path)
+{
+    const std::filesystem::path item = existingItem(path);
+    return seed(item, makeTorrent(item, m_pieceSize), false);
+}
+
+std::string LoopbackSeeder::share(const std::string& path, const std::string& torrentFile)
+{
+    const std::filesystem::path item = existingItem(path);
+    if (auto kept = keptTorrent(item, torrentFile))
+        return seed(item, std::move(kept), true);
     auto info = makeTorrent(item, m_pieceSize);
+    keepTorrent(*info, torrentFile);
+    // Hashed just now, so the seeders may trust the data as well.
+    return seed(item, std::move(info), true);
+}
+
+std::string LoopbackSeeder::seed(const std::filesystem::path& item, std::shared_ptr<const lt::torrent_info> info, bool seedMode)
+{
     for (auto& session : m_sessions) {
         lt::add_torrent_params params;
         params.ti = std::make_shared<lt::torrent_info>(*info);
         params.save_path = item.parent_path().string();
         params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
+        if (seedMode)
+            params.flags |= lt::torrent_flags::seed_mode;
         session->add_torrent(std::move(params));
     }
     for (auto& session : m_sessions)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ public:
     // session. Returns its magnet link. Throws std::runtime_error.
     std::string share(const std::string& path);
 
+    // The same for files that only this program writes and that do not change (the
+    // demo's clips): the torrent is kept in torrentFile, and when one is there whose files
+    // have the sizes on disk, it is seeded at once in libtorrent's seed mode, which hashes
+    // a piece when a peer first asks for it, instead of hashing everything again.
+    std::string share(const std::string& path, const std::string& torrentFile);
+
     // The magnet link of the first shared torrent.
     std::string magnet() const;
     const std::vector<int>& ports() const { return m_ports; }
@@ -46,6 +53,7 @@ public:
 
 private:
     std::string magnetOf(const lt::torrent_info& info) const;
+    std::string seed(const std::filesystem::path& item, std::shared_ptr<const lt::torrent_info> info, bool seedMode);
     static void waitUntilSeeding(lt::session& session, const lt::info_hash_t& hashes);
 
     int m_pieceSize = 0;

@@ -15,6 +15,7 @@
 #include "catalog/demo/demo_media.h"
 #include "catalog/demo/poster_painter.h"
 #include "engine/support/engine_fixture.h"
+#include "seeder/loopback_seeder.h"
 
 namespace velmor::test {
 namespace {
@@ -138,6 +139,57 @@ TEST_F(DemoCatalogTest, EveryRecordHasAGeneratedPngPoster)
         get(missing, &type, &status);
         EXPECT_EQ(status, 404) << missing;
     }
+}
+
+// The demo's clips are hashed once: later starts seed them from the kept torrent at once.
+TEST_F(EngineFixture, AKeptTorrentIsSeededAsItIsAndRemadeWhenItNoLongerFits)
+{
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("clip.mkv"));
+    const std::string kept = dir.filePath(QStringLiteral(".torrents/clip.mkv.torrent")).toStdString();
+    const auto writeClip = [&](char fill, int bytes) {
+        QFile file(clip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray data(bytes, fill);
+        for (int i = 0; i < bytes; i += 4093)
+            data[i] = char(i / 4093);
+        file.write(data);
+    };
+    const auto shareAgain = [&] {
+        LoopbackSeeder seeder(SeederOptions{});
+        return seeder.share(clip.toStdString(), kept);
+    };
+    const auto hashOf = [](const std::string& magnet) { return magnet.substr(0, magnet.find('&')); };
+
+    writeClip('a', 3 << 20);
+    const std::string first = shareAgain();
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(kept)));
+
+    // Same size, other bytes: the kept torrent is trusted as it is (nothing hashed again).
+    writeClip('b', 3 << 20);
+    EXPECT_EQ(hashOf(shareAgain()), hashOf(first));
+
+    // Another size, or a kept file that is not a torrent: hashed again and kept anew.
+    writeClip('c', (3 << 20) + 1);
+    const std::string resized = shareAgain();
+    EXPECT_NE(hashOf(resized), hashOf(first));
+    EXPECT_EQ(hashOf(shareAgain()), hashOf(resized));
+    {
+        QFile broken(QString::fromStdString(kept));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("d8:announce");
+    }
+    EXPECT_EQ(hashOf(shareAgain()), hashOf(resized));
+
+    // A kept torrent seeds in seed mode: a client still gets the file byte for byte.
+    LoopbackSeeder seeder(SeederOptions{});
+    const int id = addAndAwaitFiles(QString::fromStdString(seeder.share(clip.toStdString(), kept)));
+    const StreamSnapshot stream = m_engine.streamFile(id, -1, 524288000);
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Fetched whole = fetch(stream.url);
+    ASSERT_TRUE(whole.ok);
+    EXPECT_TRUE(whole.body == file.readAll().toStdString());
 }
 
 TEST(PosterPainter, SameTitleSamePictureOtherTitleAnother)

@@ -79,7 +79,10 @@ void DemoCatalog::prepare()
             sizes.emplace_back();
             for (const DemoVariant& variant : release.variants) {
                 const QString item = QDir(folder).filePath(QString::fromStdString(variant.item()));
-                magnets.back().push_back(seeder->share(item.toStdString()));
+                // Hashed on the first start only: later starts answer their first search sooner.
+                const QString torrent = QDir(folder).filePath(QStringLiteral(".torrents/%1.torrent")
+                                                                  .arg(QString::fromStdString(variant.item())));
+                magnets.back().push_back(seeder->share(item.toStdString(), torrent.toStdString()));
                 sizes.back().push_back(bytesUnder(item));
             }
         }
