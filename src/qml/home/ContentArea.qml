@@ -99,10 +99,21 @@ Item {
         rightMargin: 15
         topMargin: 4
         bottomMargin: 24
-        // Rows just outside the viewport exist, so the D-pad can move onto them.
-        cacheBuffer: 1200
+        // Rows just outside the viewport exist, so the D-pad can move onto them. They are
+        // made once the first frame with tiles is out, so that frame comes sooner; a key
+        // cannot come before it.
+        cacheBuffer: 0
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
+
+        Connections {
+            target: area.Window.window
+            enabled: sections.cacheBuffer === 0 && sections.count > 0
+            function onFrameSwapped() {
+                sections.cacheBuffer = 1200
+                sections.forceLayout()
+            }
+        }
 
         delegate: Loader {
             id: rowLoader
