@@ -2,12 +2,18 @@
 
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/peer_info.hpp>
+#include <libtorrent/session.hpp>
 #include <libtorrent/torrent_info.hpp>
 
 #include <unistd.h>
 
+#include <thread>
+
 #include <QDir>
+#include <QFuture>
 #include <QMetaObject>
+#include <QPromise>
+#include <QCoroFuture>
 
 #include "engine/file_choice.h"
 #include "engine/part_file_guard.h"
@@ -84,6 +90,15 @@ LibtorrentEngine::~LibtorrentEngine()
     m_session.reset();
 }
 
+namespace {
+
+struct MadeSession {
+    std::unique_ptr<lt::session> session;
+    std::string error;
+};
+
+} // namespace
+
 QCoro::Task<> LibtorrentEngine::start()
 {
     if (m_session)
@@ -96,7 +111,27 @@ QCoro::Task<> LibtorrentEngine::start()
         // The temporary directory is shared by every local user.
         ensurePrivateFolder(QDir::toNativeSeparators(dataDir()).toStdString());
     }
-    auto session = std::make_unique<TorrentSession>(m_config, [this](lt::alert* alert) { onAlert(alert); });
+    // The libtorrent session is made on a worker thread, so the caller's thread can go on
+    // meanwhile (the app loads its window); everything else stays on this thread.
+    auto made = std::make_shared<MadeSession>();
+    QPromise<void> promise;
+    QFuture<void> done = promise.future();
+    promise.start();
+    std::thread([made, config = m_config, promise = std::move(promise)]() mutable {
+        try {
+            made->session = TorrentSession::makeSession(config);
+        } catch (const EngineError& error) {
+            made->error = error.what();
+        }
+        promise.finish();
+    }).detach();
+    co_await done;
+    if (!made->session)
+        throw EngineError(made->error);
+    if (m_session)   // started meanwhile by another call
+        co_return;
+    auto session = std::make_unique<TorrentSession>(std::move(made->session),
+                                                    [this](lt::alert* alert) { onAlert(alert); });
     auto server = std::make_unique<StreamServer>();
     server->start(m_config.streamPort);
     m_session = std::move(session);

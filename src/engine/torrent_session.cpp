@@ -70,15 +70,25 @@ lt::settings_pack settingsFor(const EngineConfig& config)
 
 } // namespace
 
-TorrentSession::TorrentSession(const EngineConfig& config, AlertHandler handler, QObject* parent)
-    : QObject(parent)
-    , m_handler(std::move(handler))
+std::unique_ptr<lt::session> TorrentSession::makeSession(const EngineConfig& config)
 {
     try {
-        m_session = std::make_unique<lt::session>(lt::session_params(settingsFor(config)));
+        return std::make_unique<lt::session>(lt::session_params(settingsFor(config)));
     } catch (const std::exception& error) {
         throw EngineError(error.what());
     }
+}
+
+TorrentSession::TorrentSession(const EngineConfig& config, AlertHandler handler, QObject* parent)
+    : TorrentSession(makeSession(config), std::move(handler), parent)
+{
+}
+
+TorrentSession::TorrentSession(std::unique_ptr<lt::session> session, AlertHandler handler, QObject* parent)
+    : QObject(parent)
+    , m_session(std::move(session))
+    , m_handler(std::move(handler))
+{
     // Runs on a libtorrent thread: only post a call to this object's thread.
     m_session->set_alert_notify([this] {
         QMetaObject::invokeMethod(this, &TorrentSession::drainAlerts, Qt::QueuedConnection);

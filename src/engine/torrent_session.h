@@ -22,8 +22,15 @@ class TorrentSession : public QObject {
 public:
     using AlertHandler = std::function<void(lt::alert*)>;
 
+    // Makes a libtorrent session with the settings of config. Safe on any thread: it takes
+    // tens of milliseconds (libtorrent's threads, listen sockets), which the engine's start
+    // spends on a worker thread. Throws EngineError.
+    static std::unique_ptr<lt::session> makeSession(const EngineConfig& config);
+
     // Opens the session. Throws EngineError.
     TorrentSession(const EngineConfig& config, AlertHandler handler, QObject* parent = nullptr);
+    // Takes over a session made by makeSession.
+    TorrentSession(std::unique_ptr<lt::session> session, AlertHandler handler, QObject* parent = nullptr);
     // Closes the session, waiting a bounded time for libtorrent to wind down.
     ~TorrentSession() override;
 

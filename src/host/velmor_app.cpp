@@ -106,7 +106,10 @@ QCoro::Task<bool> VelmorApp::start()
         service = startEmbeddedCatalog();
     SearchApi::setBaseUrl(service);
 
-    m_engine = co_await initEngine();
+    // The engine starts while the window loads (its libtorrent session is made on a worker
+    // thread). The window is shown, and the catalog asked, only once the engine has started
+    // or failed, so no screen can reach the engine before then.
+    QCoro::Task<std::unique_ptr<TorrentEngine>> engineStart = initEngine();
 
     m_home = std::make_unique<HomeScreenState>(*m_store);
     // A second Back on the home screen: the host is asked to end the app (nothing waits).
@@ -114,7 +117,6 @@ QCoro::Task<bool> VelmorApp::start()
     VelmorUpdater::setUrlLauncher(m_launcher.get());
     VariantsDeps deps;
     deps.store = m_store.get();
-    deps.engine = m_engine.get();
     deps.launcher = m_launcher.get();
     deps.clipboard = m_clipboard.get();
     deps.host = m_host.get();
@@ -125,12 +127,18 @@ QCoro::Task<bool> VelmorApp::start()
     m_qml->setInitialProperties({
         {QStringLiteral("width"), m_options.width},
         {QStringLiteral("height"), m_options.height},
+        {QStringLiteral("visible"), false},
         {QStringLiteral("home"), QVariant::fromValue(static_cast<QObject*>(m_home.get()))},
         {QStringLiteral("variantsFactory"), QVariant::fromValue(static_cast<QObject*>(m_variants.get()))},
     });
     m_qml->load(m_rootDocument);
+
+    m_engine = co_await std::move(engineStart);
+    m_variants->setEngine(m_engine.get());
     if (m_qml->rootObjects().isEmpty())
         co_return false;
+    if (auto* window = qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst()))
+        window->setVisible(true);
 
     m_home->initState();
     // Gamepads drive the app through ordinary key events; without SDL nothing changes.

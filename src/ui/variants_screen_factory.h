@@ -19,6 +19,8 @@ public:
     Q_INVOKABLE velmor::VariantsScreenState* create(const QString& recordJson);
 
     const VariantsDeps& deps() const { return m_deps; }
+    // The engine, once its start has ended (null: it did not start).
+    void setEngine(TorrentEngine* engine) { m_deps.engine = engine; }
 
 private:
     VariantsDeps m_deps;
