@@ -100,18 +100,22 @@ Item {
         topMargin: 4
         bottomMargin: 24
         // Rows just outside the viewport exist, so the D-pad can move onto them. They are
-        // made once the first frame with tiles is out, so that frame comes sooner; a key
-        // cannot come before it.
+        // made once the first frame with tiles is on its way, so that frame comes sooner; a
+        // key cannot come before it.
         cacheBuffer: 0
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
 
+        // Emitted on this thread once a frame is polished, before it is synchronised and
+        // drawn: the rows beyond the viewport are made right after, while it is drawn.
         Connections {
             target: area.Window.window
             enabled: sections.cacheBuffer === 0 && sections.count > 0
-            function onFrameSwapped() {
-                sections.cacheBuffer = 1200
-                sections.forceLayout()
+            function onAfterAnimating() {
+                Qt.callLater(() => {
+                    sections.cacheBuffer = 1200
+                    sections.forceLayout()
+                })
             }
         }
 
