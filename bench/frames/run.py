@@ -10,7 +10,13 @@ line per frame that reached the screen), waits for the first load and the poster
            grid is rebuilt.
 
 For each, the intervals between frames inside the window are reported as p50, p95 and max
-against the 16.7 ms budget of 60 Hz, with the share of frames over budget."""
+against the 16.7 ms budget of 60 Hz, with the share of frames over budget.
+
+The floor, in the same Xvfb right after: `frames-bare-scroll`, a bare window of the same size
+and style with tile rows like the start page's and the same 220 ms scroll, gets the same Down
+presses. Under Xvfb Qt Quick draws with Mesa's llvmpipe on the CPU, and presenting one
+1920x1080 frame alone takes about 20 ms here, so the 16.7 ms budget is out of reach of any
+window on such a machine; the app's scroll is judged by its ratio to this floor."""
 import argparse
 import os
 import re
@@ -35,12 +41,41 @@ def summary(name, frames, start, end):
     gaps = [(b - a) * 1000 for a, b in zip(inside, inside[1:])]
     if len(gaps) < 2:
         print("%-7s too few frames (%d)" % (name, len(inside)))
-        return
+        return None
     gaps.sort()
     p95 = gaps[min(len(gaps) - 1, int(round(0.95 * (len(gaps) - 1))))]
     over = sum(1 for g in gaps if g > BUDGET_MS)
     print("%-7s %d frames: p50 %.1f ms, p95 %.1f ms, max %.1f ms (budget %.1f ms; %.0f %% over)"
           % (name, len(inside), statistics.median(gaps), p95, gaps[-1], BUDGET_MS, 100.0 * over / len(gaps)))
+    return statistics.median(gaps), p95
+
+
+def run_with_frames(command, env, drive):
+    """Starts command, collects its [frame] lines while drive() runs, then stops it."""
+    frames = []
+    child = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+    def read():
+        for line in child.stderr:
+            found = FRAME.search(line)
+            if found:
+                frames.append(float(found.group(1)))
+    reader = threading.Thread(target=read, daemon=True)
+    reader.start()
+    try:
+        marks = drive()
+    finally:
+        child.terminate()
+        child.wait()
+    reader.join(timeout=5)
+    return frames, marks
+
+
+def hold_down(display):
+    start = time.monotonic()
+    xdotool(display, "key", "--repeat", "40", "--delay", "50", "Down")
+    time.sleep(0.5)
+    return start, time.monotonic()
 
 
 def main():
@@ -52,31 +87,18 @@ def main():
     display = ":95"
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    frames = []
     try:
         time.sleep(1.0)
         with tempfile.TemporaryDirectory() as scratch:
             env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", VELMOR_FRAME_LOG="1",
                        VELMOR_SETTINGS_FILE=os.path.join(scratch, "prefs.ini"))
             env.pop("VELMOR_SERVICE_URL", None)
-            app = subprocess.Popen([os.path.join(args.build, "bin", "velmor"), "--width=1920", "--height=1080"],
-                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
 
-            def read():
-                for line in app.stderr:
-                    found = FRAME.search(line)
-                    if found:
-                        frames.append(float(found.group(1)))
-            reader = threading.Thread(target=read, daemon=True)
-            reader.start()
-            try:
+            def drive_app():
                 time.sleep(args.settle)
                 xdotool(display, "key", "Right")
                 time.sleep(1.0)
-                start = time.monotonic()
-                xdotool(display, "key", "--repeat", "40", "--delay", "50", "Down")
-                time.sleep(0.5)
-                scroll = (start, time.monotonic())
+                scroll = hold_down(display)
                 time.sleep(1.0)
                 xdotool(display, "key", "Left")
                 time.sleep(0.5)
@@ -85,15 +107,24 @@ def main():
                 start = time.monotonic()
                 xdotool(display, "key", "Return")
                 time.sleep(3.0)
-                change = (start, time.monotonic())
-            finally:
-                app.terminate()
-                app.wait()
+                return scroll, (start, time.monotonic())
+
+            def drive_bare():
+                time.sleep(3.0)
+                return hold_down(display)
+
+            app_frames, (scroll, change) = run_with_frames(
+                [os.path.join(args.build, "bin", "velmor"), "--width=1920", "--height=1080"], env, drive_app)
+            bare_frames, bare_scroll = run_with_frames(
+                [os.path.join(args.build, "bin", "frames-bare-scroll")], env, drive_bare)
     finally:
         xvfb.terminate()
         xvfb.wait()
-    summary("scroll", frames, *scroll)
-    summary("filter", frames, *change)
+    app = summary("scroll", app_frames, *scroll)
+    summary("filter", app_frames, *change)
+    bare = summary("floor", bare_frames, *bare_scroll)
+    if app and bare:
+        print("ratio scroll/floor: p50 %.2fx, p95 %.2fx" % (app[0] / bare[0], app[1] / bare[1]))
 
 
 if __name__ == "__main__":

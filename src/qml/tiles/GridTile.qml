@@ -52,7 +52,7 @@ Focusable {
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     cache: true
-                    sourceSize.width: width * 2
+                    sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
                     opacity: status === Image.Ready ? 1 : 0
                     Behavior on opacity { NumberAnimation { duration: 200 } }
                 }
