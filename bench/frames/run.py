@@ -13,10 +13,10 @@ For each, the intervals between frames inside the window are reported as p50, p9
 against the 16.7 ms budget of 60 Hz, with the share of frames over budget.
 
 The floor, in the same Xvfb right after: `frames-bare-scroll`, a bare window of the same size
-and style with tile rows like the start page's and the same 220 ms scroll, gets the same Down
-presses. Under Xvfb Qt Quick draws with Mesa's llvmpipe on the CPU, and presenting one
-1920x1080 frame alone takes about 20 ms here, so the 16.7 ms budget is out of reach of any
-window on such a machine; the app's scroll is judged by its ratio to this floor."""
+and style with tile rows like the start page's (the same generated posters, shown as the app
+shows them) and the same 220 ms scroll, gets the same Down presses. Under Xvfb Qt Quick draws
+with Mesa's llvmpipe on the CPU, so frame times here are far from a TV's GPU; the app's
+scroll is judged by its ratio to this floor."""
 import argparse
 import os
 import re
