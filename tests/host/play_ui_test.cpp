@@ -2,12 +2,12 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app_start.h"
 #include "host/velmor_app.h"
 #include "services/favorites_service.h"
 #include "support/await_task.h"
@@ -15,7 +15,6 @@
 #include "support/http_test_server.h"
 #include "support/wait_until.h"
 #include "ui/home_screen_state.h"
-#include "ui/qml_types.h"
 
 using velmor::test::awaitTask;
 using velmor::test::DesktopHandlers;
@@ -57,25 +56,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
-        qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("none.so")).toUtf8());
-        static const bool styled = [] {
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-            return true;
-        }();
-        Q_UNUSED(styled);
-        velmor::registerQmlTypes();
+        velmor::test::prepareAppProcess(dir);
         serve();
         handlers.clear();
 
         velmor::HostOptions options;
         options.serviceUrl = QString::fromStdString(server.baseUrl());
-        app = std::make_unique<velmor::VelmorApp>(options);
-        ASSERT_TRUE(awaitTask(app->start()));
-        window = qobject_cast<QQuickWindow*>(app->qmlEngine()->rootObjects().value(0));
+        window = velmor::test::startApp(app, options);
         ASSERT_NE(window, nullptr);
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         pages = window->findChild<QObject*>(QStringLiteral("pages"));
         ASSERT_NE(pages, nullptr);
         QSignalSpy finished(app->home(), &velmor::HomeScreenState::loadFinished);

@@ -7,18 +7,17 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "app_start.h"
 #include "host/velmor_app.h"
 #include "support/await_task.h"
 #include "support/http_test_server.h"
 #include "ui/home_screen_state.h"
-#include "ui/qml_types.h"
 
 using velmor::test::awaitTask;
 using velmor::test::HttpTestServer;
@@ -33,14 +32,7 @@ protected:
     void start(int width, int height)
     {
         ASSERT_TRUE(dir.isValid());
-        qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
-        qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("none.so")).toUtf8());
-        static const bool styled = [] {
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-            return true;
-        }();
-        Q_UNUSED(styled);
-        velmor::registerQmlTypes();
+        velmor::test::prepareAppProcess(dir);
         server.respond([](const HttpTestServer::Request& req, httplib::Response& res) {
             auto it = req.params.find("category");
             const std::string category = it == req.params.end() ? "Зарубежные фильмы" : it->second;
@@ -59,12 +51,8 @@ protected:
         options.serviceUrl = QString::fromStdString(server.baseUrl());
         options.width = width;
         options.height = height;
-        app = std::make_unique<velmor::VelmorApp>(options);
-        ASSERT_TRUE(awaitTask(app->start()));
-        window = qobject_cast<QQuickWindow*>(app->qmlEngine()->rootObjects().value(0));
+        window = velmor::test::startApp(app, options);
         ASSERT_NE(window, nullptr);
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         waitForLoad();
     }
 

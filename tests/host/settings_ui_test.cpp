@@ -4,19 +4,18 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app_start.h"
 #include "host/velmor_app.h"
 #include "services/velmor_updater.h"
 #include "support/await_task.h"
 #include "support/http_test_server.h"
 #include "support/wait_until.h"
 #include "ui/home_screen_state.h"
-#include "ui/qml_types.h"
 
 using velmor::test::awaitTask;
 using velmor::test::HttpTestServer;
@@ -32,14 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
-        qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("none.so")).toUtf8());
-        static const bool styled = [] {
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-            return true;
-        }();
-        Q_UNUSED(styled);
-        velmor::registerQmlTypes();
+        velmor::test::prepareAppProcess(dir);
         velmor::VelmorUpdater::setLimits({.startDelay = 1h});
         server.respond([this](const HttpTestServer::Request& req, httplib::Response& res) {
             if (req.path == "/api/vm-support/update.json") {
@@ -62,12 +54,8 @@ protected:
         options.serviceUrl = QString::fromStdString(server.baseUrl());
         options.width = 1280;
         options.height = 720;
-        app = std::make_unique<velmor::VelmorApp>(options);
-        ASSERT_TRUE(awaitTask(app->start()));
-        window = qobject_cast<QQuickWindow*>(app->qmlEngine()->rootObjects().value(0));
+        window = velmor::test::startApp(app, options);
         ASSERT_NE(window, nullptr);
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         pages = window->findChild<QObject*>(QStringLiteral("pages"));
         ASSERT_NE(pages, nullptr);
         waitForLoad();

@@ -4,19 +4,18 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app_start.h"
 #include "host/velmor_app.h"
 #include "services/velmor_updater.h"
 #include "support/await_task.h"
 #include "support/http_test_server.h"
 #include "ui/dpad/scroll_into_view.h"
 #include "ui/home_screen_state.h"
-#include "ui/qml_types.h"
 
 using velmor::test::awaitTask;
 using velmor::test::HttpTestServer;
@@ -100,27 +99,15 @@ protected:
         // Scrolling to the focus lands at once, so positions can be compared right after a key.
         velmor::ScrollIntoView::setAnimationDuration(0);
         ASSERT_TRUE(dir.isValid());
-        qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
-        qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("none.so")).toUtf8());
-        // The style can be chosen once per process, before the first QML load.
-        static const bool styled = [] {
-            QQuickStyle::setStyle(QStringLiteral("Material"));
-            return true;
-        }();
-        Q_UNUSED(styled);
-        velmor::registerQmlTypes();
+        velmor::test::prepareAppProcess(dir);
         serveCatalog(server);
         // No update check during these tests: it would add a request of its own.
         velmor::VelmorUpdater::setLimits({.startDelay = std::chrono::hours(1)});
 
         velmor::HostOptions options;
         options.serviceUrl = QString::fromStdString(server.baseUrl());
-        app = std::make_unique<velmor::VelmorApp>(options);
-        ASSERT_TRUE(awaitTask(app->start()));
-        window = qobject_cast<QQuickWindow*>(app->qmlEngine()->rootObjects().value(0));
+        window = velmor::test::startApp(app, options);
         ASSERT_NE(window, nullptr);
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         waitForLoad();
     }
 

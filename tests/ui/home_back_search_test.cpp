@@ -5,6 +5,7 @@
 
 #include "platform/preference_store.h"
 #include "services/search_api.h"
+#include "home_state_fixture.h"
 #include "support/http_test_server.h"
 #include "ui/home_screen_state.h"
 
@@ -77,29 +78,13 @@ TEST(BackPress, WallClockByDefault)
     EXPECT_LT(*state.lastBackPress() - before, 60 * kSecond);
 }
 
-class SearchDialogRulesTest : public ::testing::Test {
+class SearchDialogRulesTest : public velmor::test::HomeStateFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        store = std::make_unique<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
-        SearchApi::setBaseUrl(QUrl(QString::fromStdString(server.baseUrl())));
-        server.respond([](const HttpTestServer::Request&, httplib::Response& res) {
-            res.set_content(R"({"results":[{"title":"A"}]})", "application/json");
-        });
-        state = std::make_unique<HomeScreenState>(*store);
-    }
-
     void waitForLoad()
     {
         QSignalSpy finished(state.get(), &HomeScreenState::loadFinished);
         ASSERT_TRUE(finished.wait(10'000));
     }
-
-    QTemporaryDir dir;
-    HttpTestServer server;
-    std::unique_ptr<PreferenceStore> store;
-    std::unique_ptr<HomeScreenState> state;
 };
 
 TEST_F(SearchDialogRulesTest, FindTrimsAndSkipsBlankText)

@@ -11,6 +11,7 @@
 #include "platform/command_speech_recognizer.h"
 #include "platform/preference_store.h"
 #include "services/search_api.h"
+#include "home_state_fixture.h"
 #include "support/http_test_server.h"
 #include "support/log_capture.h"
 #include "ui/home_screen_state.h"
@@ -89,17 +90,13 @@ std::string error(const std::string& message, bool permanent)
     return nlohmann::json{{"type", "error"}, {"message", message}, {"permanent", permanent}}.dump();
 }
 
-class VoiceSearchTest : public ::testing::Test {
+class VoiceSearchTest : public velmor::test::HomeStateFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        store = std::make_unique<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
-        SearchApi::setBaseUrl(QUrl(QString::fromStdString(server.baseUrl())));
-        server.respond([](const HttpTestServer::Request&, httplib::Response& res) {
-            res.set_content(R"({"results":[{"title":"A"}]})", "application/json");
-        });
-        state = std::make_unique<HomeScreenState>(*store);
+        HomeStateFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // The view's part: a dialog is built for each run.
         QObject::connect(state.get(), &HomeScreenState::listeningStarted, state.get(), [this](ListeningRun* run) {
             runs.push_back(run);
@@ -136,10 +133,6 @@ protected:
                          [this](const QString& t) { toasts << t; });
     }
 
-    QTemporaryDir dir;
-    HttpTestServer server;
-    std::unique_ptr<PreferenceStore> store;
-    std::unique_ptr<HomeScreenState> state;
     std::vector<QPointer<ListeningRun>> runs;
 };
 

@@ -1,0 +1,57 @@
+#pragma once
+// The whole app started as the executable starts it, for the tests that drive its window.
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "host/velmor_app.h"
+#include "support/await_task.h"
+#include "ui/qml_types.h"
+
+namespace velmor::test {
+
+// The process side, before each start: the settings file in dir, no engine module (the
+// app's road without an engine), the Material style (it can be chosen once per process,
+// before the first QML load) and the app's QML types.
+inline void prepareAppProcess(const QTemporaryDir& dir)
+{
+    qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
+    qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("none.so")).toUtf8());
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
+    registerQmlTypes();
+}
+
+// Starts the app with options into app and returns its window, shown and active; null, with
+// the test failed, when it does not get there.
+inline QQuickWindow* startApp(std::unique_ptr<VelmorApp>& app, const HostOptions& options)
+{
+    app = std::make_unique<VelmorApp>(options);
+    if (!awaitTask(app->start())) {
+        ADD_FAILURE() << "the app did not start";
+        return nullptr;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(app->qmlEngine()->rootObjects().value(0));
+    if (!window) {
+        ADD_FAILURE() << "the app has no window";
+        return nullptr;
+    }
+    window->requestActivate();
+    if (!QTest::qWaitForWindowActive(window)) {
+        ADD_FAILURE() << "the app's window did not become active";
+        return nullptr;
+    }
+    return window;
+}
+
+} // namespace velmor::test
