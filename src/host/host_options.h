@@ -13,6 +13,9 @@ struct HostOptions {
     int height = WindowSize::defaultHeight;
     QString serviceUrl;        // --service=URL
     QString screenshotPath;    // --screenshot=FILE
+    // The embedded catalog's port when it is free (then any free port): the same at every
+    // start, so poster addresses stay the same for the image cache and stored favorites.
+    int catalogPort = 47291;
 };
 
 // Scans every argument in order (program name excluded); the last occurrence of an option

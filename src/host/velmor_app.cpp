@@ -86,14 +86,25 @@ QUrl VelmorApp::startEmbeddedCatalog()
         bundledDataPath(QStringLiteral("demo.json")),
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/demo")});
     options.extras = demo;
-    m_catalog = std::make_unique<catalog::CatalogServer>(options);
-    try {
-        m_catalog->start();
-    } catch (const std::exception& e) {
-        // The home screen then shows its load error with a retry button.
-        debugLog(QStringLiteral("embedded catalog failed: ") + QString::fromUtf8(e.what()));
-        m_catalog.reset();
-        return {};
+    // The same port at every start keeps the poster addresses the same, so the image cache
+    // and the posters of stored favorites stay good; when it is taken (a second start, or
+    // another program), any free port does.
+    options.port = m_options.catalogPort;
+    for (int attempt = 0;; ++attempt) {
+        m_catalog = std::make_unique<catalog::CatalogServer>(options);
+        try {
+            m_catalog->start();
+            break;
+        } catch (const std::exception& e) {
+            m_catalog.reset();
+            if (attempt == 0) {
+                options.port = 0;
+                continue;
+            }
+            // The home screen then shows its load error with a retry button.
+            debugLog(QStringLiteral("embedded catalog failed: ") + QString::fromUtf8(e.what()));
+            return {};
+        }
     }
     demo->start();
     return QUrl(QString::fromStdString(m_catalog->baseUrl()));

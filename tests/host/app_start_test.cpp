@@ -3,19 +3,20 @@
 #include <QColor>
 #include <QFile>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "app_start.h"
 #include "host/velmor_app.h"
 #include "support/await_task.h"
 #include "support/http_test_server.h"
+#include "services/search_api.h"
 #include "support/log_capture.h"
 #include "ui/home_screen_state.h"
-#include "ui/qml_types.h"
 
 Q_IMPORT_QML_PLUGIN(VelmorPlugin)
 
@@ -23,28 +24,10 @@ using velmor::test::awaitTask;
 using velmor::test::HttpTestServer;
 using velmor::test::LogCapture;
 
-namespace {
-
-// What the executable sets up before its app starts, with the settings in `dir` and no
-// engine module (the style can be chosen once per process, before the first QML load).
-void prepareStart(const QTemporaryDir& dir)
-{
-    qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
-    qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("missing-engine.so")).toUtf8());
-    static const bool styled = [] {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        return true;
-    }();
-    Q_UNUSED(styled);
-    velmor::registerQmlTypes();
-}
-
-} // namespace
-
 TEST(AppStart, WithoutTheEngineModuleTheHomeScreenStillLoads)
 {
     QTemporaryDir dir;
-    prepareStart(dir);
+    velmor::test::prepareAppProcess(dir);
 
     HttpTestServer server;
     server.respondWith(200, R"({"results":[{"title":"A"},{"title":"B"}]})");
@@ -58,7 +41,7 @@ TEST(AppStart, WithoutTheEngineModuleTheHomeScreenStillLoads)
     EXPECT_EQ(app.engine(), nullptr);
     const auto fallback = log.linesStartingWith(QStringLiteral("engine init failed (fallback): "));
     ASSERT_EQ(fallback.size(), 1);
-    EXPECT_TRUE(fallback[0].contains(QStringLiteral("missing-engine.so"))) << fallback[0].toStdString();
+    EXPECT_TRUE(fallback[0].contains(QStringLiteral("none.so"))) << fallback[0].toStdString();
 
     auto* window = qobject_cast<QQuickWindow*>(app.qmlEngine()->rootObjects().value(0));
     ASSERT_NE(window, nullptr);
@@ -75,7 +58,7 @@ TEST(AppStart, WithoutTheEngineModuleTheHomeScreenStillLoads)
 TEST(AppStart, TheRootThemeHasTheErrorAndBackgroundColours)
 {
     QTemporaryDir dir;
-    prepareStart(dir);
+    velmor::test::prepareAppProcess(dir);
     HttpTestServer server;
     server.respondWith(200, "{}");
     velmor::HostOptions options;
@@ -110,7 +93,7 @@ TEST(AppStart, AWindowThatCannotBeCreatedEndsTheRunWithExitCode1)
 {
     QTemporaryDir dir;
     // Without the engine module nothing in the start waits: it fails before the loop runs.
-    prepareStart(dir);
+    velmor::test::prepareAppProcess(dir);
     const QString broken = dir.filePath(QStringLiteral("Broken.qml"));
     {
         QFile file(broken);
@@ -136,7 +119,7 @@ TEST(AppStart, AWindowThatCannotBeCreatedEndsTheRunWithExitCode1)
 TEST(AppStart, TheBundledCatalogFillsEveryCategorySection)
 {
     QTemporaryDir dir;
-    prepareStart(dir);
+    velmor::test::prepareAppProcess(dir);
     qunsetenv("VELMOR_SERVICE_URL");
 
     // No service configured: the embedded catalog serves the data shipped beside the program.
@@ -150,4 +133,41 @@ TEST(AppStart, TheBundledCatalogFillsEveryCategorySection)
     ASSERT_EQ(sections.size(), 6u);   // the top selection, then the five categories
     for (const auto& section : sections)
         EXPECT_EQ(section.records.size(), 25u) << section.title;
+}
+
+// The embedded catalog keeps its address from one start to the next, so posters stay in the
+// image cache and stored favorites keep theirs; a second app running at the same time takes
+// another port and still works.
+TEST(AppStart, TheEmbeddedCatalogKeepsItsAddressAcrossStarts)
+{
+    QTemporaryDir dir;
+    velmor::test::prepareAppProcess(dir);
+    qunsetenv("VELMOR_SERVICE_URL");
+
+    // A port of its own, so that apps of other tests running meanwhile cannot hold it.
+    velmor::HostOptions options;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        options.catalogPort = probe.serverPort();
+    }
+    QUrl first;
+    {
+        velmor::VelmorApp app{options};
+        ASSERT_TRUE(awaitTask(app.start()));
+        first = velmor::SearchApi::baseUrl();
+        ASSERT_EQ(first.port(), options.catalogPort);
+        {
+            velmor::VelmorApp beside{options};
+            ASSERT_TRUE(awaitTask(beside.start()));
+            const QUrl second = velmor::SearchApi::baseUrl();
+            EXPECT_NE(second.port(), first.port());
+            QSignalSpy loaded(beside.home(), &velmor::HomeScreenState::loadFinished);
+            ASSERT_TRUE(beside.home()->hasFinishedLoad() || loaded.wait(10'000));
+            EXPECT_EQ(beside.home()->error(), QString());
+        }
+    }
+    velmor::VelmorApp again{options};
+    ASSERT_TRUE(awaitTask(again.start()));
+    EXPECT_EQ(velmor::SearchApi::baseUrl(), first);
 }
