@@ -120,7 +120,7 @@ QCoro::Task<> LibtorrentEngine::start()
     std::thread([made, config = m_config, promise = std::move(promise)]() mutable {
         try {
             made->session = TorrentSession::makeSession(config);
-        } catch (const EngineError& error) {
+        } catch (const std::exception& error) {
             made->error = error.what();
         }
         promise.finish();

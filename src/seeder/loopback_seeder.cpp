@@ -135,7 +135,10 @@ std::shared_ptr<const lt::torrent_info> keptTorrent(const std::filesystem::path&
 void keepTorrent(const lt::torrent_info& info, const std::string& torrentFile)
 {
     const std::filesystem::path target(torrentFile);
-    std::filesystem::create_directories(target.parent_path());
+    std::error_code folderError;
+    std::filesystem::create_directories(target.parent_path(), folderError);
+    if (folderError)
+        return;   // no copy kept: the next start hashes again
     const std::filesystem::path partial = target.string() + ".partial";
     const auto bytes = info.info_section();
     lt::entry torrent;

@@ -12,7 +12,6 @@ cleanup() {
   set +e
   [ -n "$app_pid" ] && { kill "$app_pid"; wait "$app_pid"; } 2>/dev/null
   [ -n "$xvfb_pid" ] && { kill "$xvfb_pid"; wait "$xvfb_pid"; } 2>/dev/null
-  [ -n "${KEEP:-}" ] && cp -r "$work" /tmp/rwt-keep
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,8 +41,8 @@ content_colours() {
 }
 # Polls a condition every 0.2 s for at most $1 seconds.
 wait_for() {
-  local limit=$1; shift
-  for _ in $(seq $((limit * 5))); do
+  local deadline=$((SECONDS + $1)); shift
+  while [ "$SECONDS" -lt "$deadline" ]; do
     "$@" && return 0
     kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.log"; echo "the app exited"; exit 1; }
     sleep 0.2
@@ -55,16 +54,29 @@ if ! wait_for 60 tiles_shown; then
   cat "$work/app.log"; echo "no tiles in the content area of the real window"; exit 1
 fi
 
+# Whether two shots differ in more than $3 pixels (compare prints the count, in exponent
+# form when it is large).
+differing() {
+  local diff
+  diff=$(compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 || true)
+  awk -v d="${diff%% *}" -v limit="$3" 'BEGIN { exit !(d + 0 > limit) }'
+}
+# Once the posters have loaded the page stands still: a new shot is the same as the last.
+still() {
+  cp "$work/shot.png" "$work/previous.png"
+  content_colours >/dev/null
+  ! differing "$work/previous.png" "$work/shot.png" 100
+}
+if ! wait_for 60 still; then
+  cat "$work/app.log"; echo "the start page of the real window did not settle"; exit 1
+fi
+
 # Right onto the first tile, then Down: the grid scrolls, so the content area changes.
-xdotool key Right
 cp "$work/shot.png" "$work/before.png"
-xdotool key Down Down Down
+xdotool key Right Down Down Down
 scrolled() {
   content_colours >/dev/null
-  local diff
-  diff=$(compare -metric AE -fuzz 5% "$work/before.png" "$work/shot.png" null: 2>&1 || true)
-  # compare prints the count of differing pixels, in exponent form when large
-  awk -v d="${diff%% *}" 'BEGIN { exit !(d + 0 > 100000) }'
+  differing "$work/before.png" "$work/shot.png" 100000
 }
 if ! wait_for 20 scrolled; then
   cat "$work/app.log"; echo "Down did not scroll the grid of the real window"; exit 1
