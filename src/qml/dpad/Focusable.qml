@@ -59,8 +59,10 @@ FocusTarget {
         visible: opacity > 0 && root.markSpec.glow > 0
         opacity: root.markVisible ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: root.markSpec.ms; easing.type: Easing.OutCubic } }
+        // The rings exist only while the glow shows: a page holds many focusable
+        // elements and one focus.
         Repeater {
-            model: root.markSpec.glow > 0 ? 6 : 0
+            model: glowLayer.visible ? 6 : 0
             Rectangle {
                 readonly property real spread: root.markSpec.glow * (index + 1) / 6
                 x: -spread
