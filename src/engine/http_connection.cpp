@@ -16,6 +16,7 @@ namespace {
 
 // Players send a few hundred bytes; cpp-httplib itself takes header lines up to 8 KiB.
 constexpr std::size_t kMaxHead = 16 * 1024;
+constexpr std::size_t kMaxDrain = 1024 * 1024;
 // How often a write that waits for a paused client looks whether it should give up.
 constexpr int kPauseRecheckMs = 250;
 
@@ -63,6 +64,8 @@ HttpConnection::Head HttpConnection::readHead(Clock::time_point deadline)
     for (;;) {
         const std::size_t end = m_buffer.find("\r\n\r\n", searchFrom);
         if (end != std::string::npos) {
+            if (end + 4 > kMaxHead)
+                return Head::TooLarge;
             m_headEnd = end + 4;
             return Head::Complete;
         }
@@ -87,6 +90,30 @@ HttpConnection::Head HttpConnection::readHead(Clock::time_point deadline)
             return Head::Closed;
         if (n > 0)
             m_buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+void HttpConnection::answerAndClose(std::string_view response, Clock::time_point deadline)
+{
+    write(response.data(), response.size());
+    ::shutdown(m_fd, SHUT_WR);
+    std::size_t drained = 0;
+    while (!m_aborted && drained < kMaxDrain) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return;
+        pollfd ready{m_fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        if (polled < 0 && errno != EINTR)
+            return;
+        if (polled <= 0)
+            continue;
+        char chunk[4096];
+        const ssize_t n = ::recv(m_fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return;
+        if (n > 0)
+            drained += static_cast<std::size_t>(n);
     }
 }
 

@@ -35,6 +35,11 @@ public:
     // fields already called `to` are dropped, so only the client's `from` arrives as `to`.
     void renameHeader(std::string_view from, std::string_view to);
 
+    // Writes a last response, ends the sending side and reads what the client still sends
+    // until it closes (bounded by `deadline` and 1 MiB), so that closing with input unread
+    // does not reset the connection and take the response with it.
+    void answerAndClose(std::string_view response, Clock::time_point deadline);
+
     // Ends every wait of this connection now; reads and writes fail from here on.
     // Thread-safe; the socket stays open until the connection is destroyed.
     void abort();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -230,6 +231,13 @@ void StreamServer::runConnection(std::shared_ptr<HttpConnection> connection)
     for (;;) {
         setWaiting(connection.get(), true);
         const HttpConnection::Head head = connection->readHead(std::chrono::steady_clock::now() + kHeadTime);
+        if (head == HttpConnection::Head::TooLarge && !m_stopping) {
+            // Said before the connection closes, so a client learns why (RFC 6585).
+            static constexpr std::string_view tooLarge =
+                "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            connection->answerAndClose(tooLarge, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+            break;
+        }
         if (head != HttpConnection::Head::Complete || m_stopping)
             break;
         setWaiting(connection.get(), false);

@@ -208,6 +208,27 @@ TEST_F(StreamServerTest, AnHttp10PlayerMaySendNoHost)
     }
 }
 
+// A request head longer than the server takes (16 KiB) is answered 431 before the connection
+// closes; one just under the limit is served.
+TEST_F(StreamServerTest, ARequestHeadOverTheLimitIsAnswered431)
+{
+    const QString url = publish();
+    // Fields of 1 KiB each: the library refuses a single line over 8 KiB on its own.
+    const std::pair<int, int> rows[] = {{12, 206}, {20, 431}};
+    for (const auto& [fields, status] : rows) {
+        SCOPED_TRACE(fields);
+        std::string padding;
+        for (int i = 0; i < fields; ++i)
+            padding += "X-Padding-" + std::to_string(i) + ": " + std::string(1000, 'a') + "\r\n";
+        test::RawClient client(m_server.port());
+        ASSERT_TRUE(client.send("GET " + pathOf(url) + " HTTP/1.1\r\n" + hostLine() + padding
+                                + "Range: bytes=0-9\r\nConnection: close\r\n\r\n"));
+        std::string received;
+        ASSERT_TRUE(client.receiveAll(received, 20s));
+        EXPECT_EQ(test::splitResponse(received).status, status);
+    }
+}
+
 TEST_F(StreamServerTest, ServesTheStreamsOwnFileAndNothingElse)
 {
     const QString url = publish();
