@@ -6,21 +6,9 @@
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_info.hpp>
 
+#include <QByteArray>
+
 namespace velmor {
-namespace {
-
-std::string hex(const lt::sha1_hash& hash)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const char byte : hash) {
-        out += digits[(static_cast<unsigned char>(byte) >> 4) & 0xf];
-        out += digits[static_cast<unsigned char>(byte) & 0xf];
-    }
-    return out;
-}
-
-} // namespace
 
 void growPartFile(const lt::torrent_handle& handle, const std::string& savePath)
 {
@@ -28,7 +16,8 @@ void growPartFile(const lt::torrent_handle& handle, const std::string& savePath)
         const std::shared_ptr<const lt::torrent_info> info = handle.torrent_file();
         if (!info)
             return;
-        const std::string path = savePath + "/." + hex(handle.info_hashes().get_best()) + ".parts";
+        const lt::sha1_hash hash = handle.info_hashes().get_best();
+        const std::string path = savePath + "/." + QByteArray(hash.data(), hash.size()).toHex().toStdString() + ".parts";
         // libtorrent's layout: a header of 4 bytes per piece plus 8, rounded up to a KiB, then
         // one slot of a piece's length per piece held.
         const std::int64_t pieces = info->num_pieces();

@@ -39,9 +39,8 @@ VelmorApp::VelmorApp(HostOptions options, QObject* parent)
 {
     // The desktop host answers no channel call: leaving the app closes its window.
     m_host->setExitFallback([this] {
-        if (m_qml && !m_qml->rootObjects().isEmpty())
-            if (auto* window = qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst()))
-                window->close();
+        if (auto* window = rootWindow())
+            window->close();
         QCoreApplication::exit(0);
     });
 }
@@ -75,6 +74,13 @@ QUrl VelmorApp::configuredServiceUrl(const HostOptions& options, const Preferenc
     return {};
 }
 
+QQuickWindow* VelmorApp::rootWindow() const
+{
+    if (!m_qml || m_qml->rootObjects().isEmpty())
+        return nullptr;
+    return qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst());
+}
+
 QUrl VelmorApp::startEmbeddedCatalog()
 {
     catalog::CatalogServer::Options options;
@@ -89,22 +95,22 @@ QUrl VelmorApp::startEmbeddedCatalog()
     // The same port at every start keeps the poster addresses the same, so the image cache
     // and the posters of stored favorites stay good; when it is taken (a second start, or
     // another program), any free port does.
-    options.port = m_options.catalogPort;
-    for (int attempt = 0;; ++attempt) {
+    QString failure;
+    for (const int port : {m_options.catalogPort, 0}) {
+        options.port = port;
         m_catalog = std::make_unique<catalog::CatalogServer>(options);
         try {
             m_catalog->start();
             break;
         } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
             m_catalog.reset();
-            if (attempt == 0) {
-                options.port = 0;
-                continue;
-            }
-            // The home screen then shows its load error with a retry button.
-            debugLog(QStringLiteral("embedded catalog failed: ") + QString::fromUtf8(e.what()));
-            return {};
         }
+    }
+    if (!m_catalog) {
+        // The home screen then shows its load error with a retry button.
+        debugLog(QStringLiteral("embedded catalog failed: ") + failure);
+        return {};
     }
     demo->start();
     return QUrl(QString::fromStdString(m_catalog->baseUrl()));
@@ -146,10 +152,10 @@ QCoro::Task<bool> VelmorApp::start()
 
     m_engine = co_await std::move(engineStart);
     m_variants->setEngine(m_engine.get());
-    if (m_qml->rootObjects().isEmpty())
+    QQuickWindow* window = rootWindow();
+    if (!window)
         co_return false;
-    if (auto* window = qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst()))
-        window->setVisible(true);
+    window->setVisible(true);
 
     m_home->initState();
     // Gamepads drive the app through ordinary key events; without SDL nothing changes.
@@ -157,10 +163,8 @@ QCoro::Task<bool> VelmorApp::start()
         m_gamepad = std::make_unique<GamepadInput>();
         m_gamepad->start();
     }
-    if (qEnvironmentVariableIntValue("VELMOR_FRAME_LOG") == 1) {
-        if (auto* window = qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst()))
-            connect(window, &QQuickWindow::frameSwapped, this, &logFrame, Qt::DirectConnection);
-    }
+    if (qEnvironmentVariableIntValue("VELMOR_FRAME_LOG") == 1)
+        connect(window, &QQuickWindow::frameSwapped, this, &logFrame, Qt::DirectConnection);
     if (qEnvironmentVariableIntValue("VELMOR_STARTUP_PROBE") == 1)
         reportFirstContentFrame();
     else if (!m_options.screenshotPath.isEmpty())
@@ -172,7 +176,7 @@ QCoro::Task<bool> VelmorApp::start()
 
 void VelmorApp::checkUpdatesAfterFirstFrame()
 {
-    auto* window = qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst());
+    auto* window = rootWindow();
     if (!window)
         return;
     connect(window, &QQuickWindow::frameSwapped, this, [this] {
@@ -186,7 +190,7 @@ void VelmorApp::checkUpdatesAfterFirstFrame()
 
 void VelmorApp::reportFirstContentFrame()
 {
-    auto* window = qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst());
+    auto* window = rootWindow();
     if (!window)
         return;
     auto awaitFrame = [this, window] {
@@ -220,7 +224,7 @@ void VelmorApp::takeScreenshotWhenLoaded()
     auto capture = [this] {
         // A short pause lets the first frame with the records settle (text, layout).
         QTimer::singleShot(400, this, [this] {
-            auto* window = qobject_cast<QQuickWindow*>(m_qml->rootObjects().constFirst());
+            auto* window = rootWindow();
             const QImage image = window ? window->grabWindow() : QImage();
             const bool saved = !image.isNull() && image.save(m_options.screenshotPath);
             if (!saved)

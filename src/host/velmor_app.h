@@ -9,6 +9,7 @@
 #include "host/host_options.h"
 
 class QQmlApplicationEngine;
+class QQuickWindow;
 
 namespace velmor {
 
@@ -53,6 +54,8 @@ public:
     static QUrl configuredServiceUrl(const HostOptions& options, const PreferenceStore& store);
 
 private:
+    // The window of the root document; null before it is loaded or when it failed.
+    QQuickWindow* rootWindow() const;
     QUrl startEmbeddedCatalog();
     void takeScreenshotWhenLoaded();
     // The silent update check, a few seconds after the home screen's first frame.
