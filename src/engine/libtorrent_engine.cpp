@@ -17,6 +17,7 @@
 
 #include "engine/file_choice.h"
 #include "engine/part_file_guard.h"
+#include "engine/piece_deadlines.h"
 #include "engine/private_folder.h"
 #include "engine/stream_controller.h"
 #include "engine/stream_server.h"
@@ -171,7 +172,7 @@ int LibtorrentEngine::addLink(const QString& magnet)
             return id;
     }
     const int id = m_nextTorrentId++;
-    m_torrents[id] = Torrent{handle, std::nullopt, -1, 0, 0, {}};
+    m_torrents[id] = Torrent{handle, std::nullopt, -1, 0, 0, {}, std::make_shared<PieceDeadlines>(handle)};
     m_session->requestStatus();
     if (!m_poll.isActive())
         m_poll.start();
@@ -249,7 +250,8 @@ StreamSnapshot LibtorrentEngine::streamFile(int torrentId, int fileIndex, qint64
     });
     const std::string url = m_server->publish(source);
     auto controller =
-        std::make_unique<StreamController>(id, torrentId, index, source, entry.handle, url, preloadBytes);
+        std::make_unique<StreamController>(id, torrentId, index, source, entry.handle, entry.deadlines, url,
+                                           preloadBytes);
     StreamController& stream = *controller;
     m_streams[id] = std::move(controller);
     markLoneStreams();

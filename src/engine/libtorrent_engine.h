@@ -15,6 +15,7 @@
 
 namespace velmor {
 
+class PieceDeadlines;
 class StreamController;
 class StreamServer;
 class TorrentSession;
@@ -57,6 +58,7 @@ private:
         int filePrioritiesAsked = 0;                 // prioritize_files calls made
         int filePrioritiesApplied = 0;               // ... and applied (file_prio_alert)
         std::map<int, int> streamsAwaitingFiles;     // stream id -> the call it waits for
+        std::shared_ptr<PieceDeadlines> deadlines;   // held by its streams
     };
 
     void onAlert(lt::alert* alert);

@@ -9,12 +9,14 @@
 namespace velmor {
 
 StreamController::StreamController(int id, int torrentId, int fileIndex, std::shared_ptr<StreamSource> source,
-                                   lt::torrent_handle handle, std::string url, std::int64_t preloadBytes)
+                                   lt::torrent_handle handle, std::shared_ptr<PieceDeadlines> deadlines,
+                                   std::string url, std::int64_t preloadBytes)
     : m_id(id)
     , m_torrentId(torrentId)
     , m_fileIndex(fileIndex)
     , m_source(std::move(source))
     , m_handle(std::move(handle))
+    , m_book(std::move(deadlines))
     , m_url(std::move(url))
     , m_preloadBytes(preloadBytes)
 {
@@ -87,23 +89,28 @@ void StreamController::apply(const std::vector<bool>& have, const std::vector<in
     std::set<int> kept;
     for (const auto& [piece, ms] : deadlines)
         kept.insert(piece);
-    try {
-        if (jumped && m_alone) {
-            // A seek: empty the list on purpose (see the class comment).
-            for (int piece : m_deadlines)
-                m_handle.reset_piece_deadline(piece);
+    if (jumped && m_alone) {
+        // A seek: empty the list on purpose (see the class comment). The pieces readers wait
+        // on got their deadlines from the server's threads, outside the book.
+        for (int piece : m_deadlines)
+            m_book->release(m_id, piece);
+        m_deadlines.clear();
+        try {
             for (int piece : awaited)
                 m_handle.reset_piece_deadline(piece);
-            m_deadlines.clear();
+        } catch (const std::exception&) {
+            // The torrent is leaving the session.
         }
-        // New deadlines first, so the list never passes through empty; then the ones that
-        // left the plan go, and the priorities come last (a deadline sets top priority).
-        for (const auto& [piece, ms] : deadlines)
-            m_handle.set_piece_deadline(piece, ms);
-        for (int piece : m_deadlines) {
-            if (!kept.contains(piece))
-                m_handle.reset_piece_deadline(piece);
-        }
+    }
+    // New deadlines first, so the list never passes through empty; then the ones that left
+    // the plan go, and the priorities come last (a deadline sets top priority).
+    for (const auto& [piece, ms] : deadlines)
+        m_book->hold(m_id, piece, ms);
+    for (int piece : m_deadlines) {
+        if (!kept.contains(piece))
+            m_book->release(m_id, piece);
+    }
+    try {
         m_handle.prioritize_pieces(priorities);
     } catch (const std::exception&) {
         // The torrent is leaving the session; the engine ends this stream.
@@ -113,12 +120,8 @@ void StreamController::apply(const std::vector<bool>& have, const std::vector<in
 
 void StreamController::release()
 {
-    try {
-        for (int piece : m_deadlines)
-            m_handle.reset_piece_deadline(piece);
-    } catch (const std::exception&) {
-        // The torrent is leaving the session.
-    }
+    for (int piece : m_deadlines)
+        m_book->release(m_id, piece);
     m_deadlines.clear();
 }
 

@@ -8,6 +8,7 @@
 #include <libtorrent/torrent_status.hpp>
 
 #include "engine/api/torrent_engine.h"
+#include "engine/piece_deadlines.h"
 #include "engine/stream_policy.h"
 
 namespace velmor {
@@ -17,8 +18,9 @@ class StreamSource;
 // Drives one stream on the UI thread: moves the torrent's piece priorities and deadlines
 // after the stream's readers and judges the stream's state for the feed.
 //
-// Deadlines: the controller only ever sets and resets deadlines of its own pieces; it never
-// clears the torrent's whole list, which other streams of the torrent share. libtorrent
+// Deadlines: the controller only ever sets and resets deadlines of its own pieces, through
+// the torrent's PieceDeadlines, which other streams of the torrent share; it never clears
+// the torrent's whole list, and a piece another stream also holds keeps its deadline. libtorrent
 // cancels every request in flight that is not for a deadline piece when a deadline is set
 // while its list is empty, so the list is kept from emptying in steady playback: besides
 // the deadlines ahead of the readers, the next missing pieces of the preload window hold
@@ -45,7 +47,8 @@ public:
     static constexpr int kPlaceholderMs = 600'000;
 
     StreamController(int id, int torrentId, int fileIndex, std::shared_ptr<StreamSource> source,
-                     lt::torrent_handle handle, std::string url, std::int64_t preloadBytes);
+                     lt::torrent_handle handle, std::shared_ptr<PieceDeadlines> deadlines, std::string url,
+                     std::int64_t preloadBytes);
 
     int torrentId() const { return m_torrentId; }
     int fileIndex() const { return m_fileIndex; }
@@ -78,6 +81,7 @@ private:
     const int m_fileIndex;
     const std::shared_ptr<StreamSource> m_source;
     const lt::torrent_handle m_handle;
+    const std::shared_ptr<PieceDeadlines> m_book;   // the torrent's, shared with its other streams
     const std::string m_url;
     const std::int64_t m_preloadBytes;
 

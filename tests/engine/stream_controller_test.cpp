@@ -19,7 +19,9 @@ protected:
         : m_source(std::make_shared<StreamSource>(
             lt::torrent_handle(), FileLayout{"/nonexistent/film.mkv", "film.mkv", 16 * MiB, 0, static_cast<int>(MiB)},
             std::vector<bool>(16, false)))
-        , m_controller(3, 0, 0, m_source, lt::torrent_handle(), "http://127.0.0.1:1/t/film.mkv", 500 * MiB)
+        , m_deadlines(std::make_shared<PieceDeadlines>(lt::torrent_handle()))
+        , m_controller(3, 0, 0, m_source, lt::torrent_handle(), m_deadlines, "http://127.0.0.1:1/t/film.mkv",
+                       500 * MiB)
     {
         m_status.state = lt::torrent_status::downloading;
         m_controller.retarget(true);
@@ -34,6 +36,7 @@ protected:
     }
 
     std::shared_ptr<StreamSource> m_source;
+    std::shared_ptr<PieceDeadlines> m_deadlines;
     StreamController m_controller;
     lt::torrent_status m_status;
 };
@@ -139,6 +142,36 @@ TEST_F(StreamControllerTest, PlaceholderDeadlinesOutliveTheDeadlinesAhead)
     EXPECT_EQ(m_controller.deadlines(), (std::set<int>{9, 10}));
     m_controller.release();
     EXPECT_TRUE(m_controller.deadlines().empty());
+}
+
+TEST_F(StreamControllerTest, AStreamLeavingAPieceLeavesItsDeadlineToAnotherStreamOfTheTorrent)
+{
+    // The same file streamed a second time (another player), on the same torrent.
+    auto otherSource = std::make_shared<StreamSource>(lt::torrent_handle(), m_source->layout(),
+                                                      std::vector<bool>(16, false));
+    StreamController other(4, 0, 0, otherSource, lt::torrent_handle(), m_deadlines, "http://127.0.0.1:1/t/2", 500 * MiB);
+    const int first = m_source->openReader(0);
+    otherSource->openReader(0);
+    m_controller.retarget();
+    other.retarget();
+    const std::set<int> start{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15};
+    EXPECT_EQ(m_deadlines->held(), start);
+    EXPECT_EQ(m_deadlines->holders(5), (std::set<int>{3, 4}));
+
+    // The first player seeks away: the pieces the other still wants keep their deadlines.
+    m_source->moveReader(first, 12 * MiB);
+    m_controller.retarget();
+    EXPECT_FALSE(m_controller.deadlines().contains(5));
+    EXPECT_EQ(m_deadlines->holders(5), (std::set<int>{4}));
+    for (int piece : start)
+        EXPECT_TRUE(m_deadlines->held().contains(piece)) << piece;
+
+    // The other stream ends: only the first one's pieces are left, and then none.
+    other.release();
+    EXPECT_EQ(m_deadlines->held(), m_controller.deadlines());
+    EXPECT_FALSE(m_deadlines->held().contains(5));
+    m_controller.release();
+    EXPECT_TRUE(m_deadlines->held().empty());
 }
 
 TEST_F(StreamControllerTest, ReportsErrorsOfTheTorrentAndOfTheDisk)
