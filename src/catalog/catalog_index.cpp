@@ -44,7 +44,8 @@ nlohmann::ordered_json CatalogIndex::readDocument(const std::string& path)
     }
 }
 
-CatalogIndex CatalogIndex::fromDocument(const nlohmann::ordered_json& document, const std::string& origin)
+const nlohmann::ordered_json& CatalogIndex::recordsOf(const nlohmann::ordered_json& document,
+                                                     const std::string& origin)
 {
     const nlohmann::ordered_json* records = &document;
     if (document.is_object() && document.contains("results"))
@@ -52,9 +53,13 @@ CatalogIndex CatalogIndex::fromDocument(const nlohmann::ordered_json& document, 
     if (!records->is_array())
         throw std::runtime_error("catalog file " + origin
                                  + ": expected {\"results\":[...]} or an array of records");
+    return *records;
+}
 
+CatalogIndex CatalogIndex::fromDocument(const nlohmann::ordered_json& document, const std::string& origin)
+{
     CatalogIndex index;
-    index.m_entries = readEntries(*records, origin);
+    index.m_entries = readEntries(recordsOf(document, origin), origin);
     return index;
 }
 

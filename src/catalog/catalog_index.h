@@ -27,6 +27,9 @@ public:
     static nlohmann::ordered_json readDocument(const std::string& path);
     // The same for a parsed document; `origin` names it in messages.
     static CatalogIndex fromDocument(const nlohmann::ordered_json& document, const std::string& origin);
+    // The document's records ({"results":[...]} or the array itself); throws
+    // std::runtime_error naming `origin` for any other shape.
+    static const nlohmann::ordered_json& recordsOf(const nlohmann::ordered_json& document, const std::string& origin);
 
     std::size_t size() const { return m_entries.size(); }
 

@@ -102,9 +102,10 @@ void CatalogServer::start()
     if (m_impl->server)
         throw std::runtime_error("catalog service already started");
 
-    // Load first: a broken catalog must fail here, not on the first search.
+    // Read first: a broken catalog must fail here, not on the first search. The index is
+    // built once, after the extras have had their say (they need the port).
     nlohmann::ordered_json document = CatalogIndex::readDocument(m_impl->options.catalogPath);
-    auto index = std::make_unique<CatalogIndex>(CatalogIndex::fromDocument(document, m_impl->options.catalogPath));
+    CatalogIndex::recordsOf(document, m_impl->options.catalogPath);
     auto server = std::make_unique<httplib::Server>();
     // stop() waits for idle keep-alive connections; keep that wait short.
     server->set_keep_alive_timeout(1);
@@ -132,9 +133,8 @@ void CatalogServer::start()
         // The extras may point records at this server, so they run once the port is known.
         nlohmann::ordered_json& records = document.is_object() ? document["results"] : document;
         m_impl->options.extras->adjustRecords(records, baseUrl());
-        index = std::make_unique<CatalogIndex>(CatalogIndex::fromDocument(document, m_impl->options.catalogPath));
     }
-    m_impl->index = std::move(index);
+    m_impl->index = std::make_unique<CatalogIndex>(CatalogIndex::fromDocument(document, m_impl->options.catalogPath));
     m_impl->server = std::move(server);
     m_impl->route();
     // The socket already listens after the bind. We still wait for the accept loop to
