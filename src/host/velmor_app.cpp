@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QCoroTimer>
 
 #include "catalog/catalog_server.h"
 #include "catalog/demo/demo_catalog.h"
@@ -124,13 +125,18 @@ QCoro::Task<bool> VelmorApp::start()
     SearchApi::setBaseUrl(service);
 
     // The engine starts while the window loads (its libtorrent session is made on a worker
-    // thread). The window is shown, and the catalog asked, only once the engine has started
-    // or failed, so no screen can reach the engine before then.
+    // thread). The window is shown only once the engine has started or failed, so no screen
+    // can reach the engine before then.
     QCoro::Task<std::unique_ptr<TorrentEngine>> engineStart = initEngine();
 
     m_home = std::make_unique<HomeScreenState>(*m_store);
     // A second Back on the home screen: the host is asked to end the app (nothing waits).
     connect(m_home.get(), &HomeScreenState::exitRequested, this, [this] { m_host->exitApp(); });
+    // The first catalog request goes out now, so the service answers while the window
+    // loads. Qt starts a network request from the event loop, so one turn of the loop
+    // sends it; the answer is handled on a later turn, once the window has loaded.
+    m_home->initState();
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     VelmorUpdater::setUrlLauncher(m_launcher.get());
     VariantsDeps deps;
     deps.store = m_store.get();
@@ -157,12 +163,6 @@ QCoro::Task<bool> VelmorApp::start()
         co_return false;
     window->setVisible(true);
 
-    m_home->initState();
-    // Gamepads drive the app through ordinary key events; without SDL nothing changes.
-    if (m_options.screenshotPath.isEmpty()) {
-        m_gamepad = std::make_unique<GamepadInput>();
-        m_gamepad->start();
-    }
     if (qEnvironmentVariableIntValue("VELMOR_FRAME_LOG") == 1)
         connect(window, &QQuickWindow::frameSwapped, this, &logFrame, Qt::DirectConnection);
     if (qEnvironmentVariableIntValue("VELMOR_STARTUP_PROBE") == 1)
@@ -170,16 +170,20 @@ QCoro::Task<bool> VelmorApp::start()
     else if (!m_options.screenshotPath.isEmpty())
         takeScreenshotWhenLoaded();
     else
-        checkUpdatesAfterFirstFrame();
+        startAfterFirstFrame();
     co_return true;
 }
 
-void VelmorApp::checkUpdatesAfterFirstFrame()
+void VelmorApp::startAfterFirstFrame()
 {
     auto* window = rootWindow();
     if (!window)
         return;
     connect(window, &QQuickWindow::frameSwapped, this, [this] {
+        // Gamepads drive the app through ordinary key events; without SDL nothing changes.
+        // Nobody presses a button before the first frame, and SDL's start is not free.
+        m_gamepad = std::make_unique<GamepadInput>();
+        m_gamepad->start();
         QPointer<HomeScreenState> home = m_home.get();
         VelmorUpdater::checkOnStart({home.data(), [home](const QString& text) {
             if (home)

@@ -58,8 +58,8 @@ private:
     QQuickWindow* rootWindow() const;
     QUrl startEmbeddedCatalog();
     void takeScreenshotWhenLoaded();
-    // The silent update check, a few seconds after the home screen's first frame.
-    void checkUpdatesAfterFirstFrame();
+    // The gamepad and the silent update check start once the first frame is out.
+    void startAfterFirstFrame();
     // With VELMOR_STARTUP_PROBE=1 (bench/startup): the first frame that shows records is
     // logged with the monotonic clock's time, and the app exits.
     void reportFirstContentFrame();
