@@ -36,11 +36,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--before", default=None,
+                        help="another velmor executable (say, the previous build, kept in the same bin/ so it "
+                             "finds the bundled data) to run alternately with the others as 'before'")
     args = parser.parse_args()
 
     bin_dir = os.path.join(args.build, "bin")
     tools = {"app": [os.path.join(bin_dir, "velmor")],
              "bare": [os.path.join(bin_dir, "startup-bare-window")]}
+    if args.before:
+        tools["before"] = [os.path.abspath(args.before)]
     times = {name: [] for name in tools}
     rss = {name: [] for name in tools}
     with tempfile.TemporaryDirectory() as scratch:
@@ -50,8 +55,9 @@ def main():
         env.pop("VELMOR_SERVICE_URL", None)
         # One warm-up of each (page cache, the demo clips made on a first start), then
         # alternate so both see the same machine load.
+        names = list(tools)
         for i in range(args.runs + 1):
-            for name in ("app", "bare") if i % 2 == 0 else ("bare", "app"):
+            for name in names if i % 2 == 0 else reversed(names):
                 seconds, peak = run_once(tools[name], env)
                 if i > 0:
                     times[name].append(seconds)
@@ -59,10 +65,12 @@ def main():
 
     med = {name: statistics.median(v) for name, v in times.items()}
     mem = {name: statistics.median(v) for name, v in rss.items()}
-    for name in ("bare", "app"):
+    for name in ["bare"] + [n for n in tools if n != "bare"]:
         print("%-5s first content frame median %.3f s (min %.3f, max %.3f), peak RSS median %.1f MiB, %d runs"
               % (name, med[name], min(times[name]), max(times[name]), mem[name], len(times[name])))
-    print("ratio app/bare: first frame %.2fx, peak RSS %.2fx" % (med["app"] / med["bare"], mem["app"] / mem["bare"]))
+    for name in [n for n in tools if n != "bare"]:
+        print("ratio %s/bare: first frame %.2fx, peak RSS %.2fx"
+              % (name, med[name] / med["bare"], mem[name] / mem["bare"]))
 
 
 if __name__ == "__main__":
