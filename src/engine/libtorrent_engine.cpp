@@ -256,6 +256,8 @@ StreamSnapshot LibtorrentEngine::streamFile(int torrentId, int fileIndex, qint64
     m_streams[id] = std::move(controller);
     markLoneStreams();
     prioritizeFiles(torrentId, -1);   // also applies the new stream's first plan
+    // The stream's plan says what comes first now; its seeks may empty the list on purpose.
+    mutableEntry.deadlines->releaseAll(PieceDeadlines::kPrefetch);
     // Readers wait until these file priorities are applied: bytes of this file that came
     // with a piece of a neighbouring file while this one was not wanted sit in libtorrent's
     // part file until then.
@@ -391,7 +393,7 @@ void LibtorrentEngine::prefetchStart(const Torrent& entry) const
     const lt::piece_index_t first = storage.map_file(file, 0, 0).piece;
     try {
         entry.handle.piece_priority(first, lt::top_priority);
-        entry.handle.set_piece_deadline(first, 0);
+        entry.deadlines->hold(PieceDeadlines::kPrefetch, static_cast<int>(first), 0);
     } catch (const std::exception&) {
         // The torrent is leaving the session.
     }

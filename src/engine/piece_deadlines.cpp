@@ -40,6 +40,14 @@ void PieceDeadlines::release(int stream, int piece)
     }
 }
 
+void PieceDeadlines::releaseAll(int stream)
+{
+    for (int piece : held()) {
+        if (holders(piece).contains(stream))
+            release(stream, piece);
+    }
+}
+
 std::set<int> PieceDeadlines::held() const
 {
     std::set<int> pieces;

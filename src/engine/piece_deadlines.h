@@ -14,6 +14,9 @@ namespace velmor {
 // stream still holds it. Used on the engine's thread only.
 class PieceDeadlines {
 public:
+    // The holder of the deadline on the first piece fetched before any stream asks.
+    static constexpr int kPrefetch = -1;
+
     explicit PieceDeadlines(lt::torrent_handle handle);
 
     // `stream` wants `piece` within `ms` from now. The piece gets the earliest deadline any
@@ -22,6 +25,8 @@ public:
     void hold(int stream, int piece, int ms);
     // `stream` no longer wants `piece`; libtorrent forgets the deadline once no stream does.
     void release(int stream, int piece);
+    // `stream` lets go of every piece it holds.
+    void releaseAll(int stream);
 
     // Pieces some stream holds a deadline for.
     std::set<int> held() const;

@@ -157,6 +157,11 @@ TEST_F(StreamControllerTest, AStreamLeavingAPieceLeavesItsDeadlineToAnotherStrea
     const std::set<int> start{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15};
     EXPECT_EQ(m_deadlines->held(), start);
     EXPECT_EQ(m_deadlines->holders(5), (std::set<int>{3, 4}));
+    // The fetch before the streams held the first piece too; letting it go leaves theirs.
+    m_deadlines->hold(PieceDeadlines::kPrefetch, 0, 0);
+    m_deadlines->releaseAll(PieceDeadlines::kPrefetch);
+    EXPECT_EQ(m_deadlines->holders(0), (std::set<int>{3, 4}));
+    EXPECT_EQ(m_deadlines->held(), start);
 
     // The first player seeks away: the pieces the other still wants keep their deadlines.
     m_source->moveReader(first, 12 * MiB);
