@@ -1,13 +1,62 @@
 #include "ui/dpad/gamepad_input.h"
 
+#include <type_traits>
+
 #include <SDL.h>
 
 #include <QDebug>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLibrary>
 #include <QWindow>
 
 namespace velmor {
+
+namespace {
+
+// SDL is opened when the gamepad starts rather than linked: it brings some thirty libraries
+// (sound, Wayland, X) that every start of the app would load and relocate before its
+// first frame, for a device few users attach.
+struct Sdl {
+    decltype(&SDL_SetHint) setHint = nullptr;
+    decltype(&SDL_InitSubSystem) initSubSystem = nullptr;
+    decltype(&SDL_QuitSubSystem) quitSubSystem = nullptr;
+    decltype(&SDL_GetError) getError = nullptr;
+    decltype(&SDL_PollEvent) pollEvent = nullptr;
+    decltype(&SDL_GameControllerOpen) gameControllerOpen = nullptr;
+    decltype(&SDL_NumJoysticks) numJoysticks = nullptr;
+    bool loaded = false;
+};
+
+// The SDL library, opened once and kept; `loaded` is false when it is not installed.
+const Sdl& sdl()
+{
+    static const Sdl api = [] {
+        Sdl functions;
+#ifdef Q_OS_WIN
+        QLibrary library(QStringLiteral("SDL2"));
+#else
+        QLibrary library(QStringLiteral("SDL2-2.0"), 0);
+#endif
+        if (!library.load())
+            return functions;
+        const auto resolve = [&library](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            return function != nullptr;
+        };
+        functions.loaded = resolve(functions.setHint, "SDL_SetHint")
+            && resolve(functions.initSubSystem, "SDL_InitSubSystem")
+            && resolve(functions.quitSubSystem, "SDL_QuitSubSystem")
+            && resolve(functions.getError, "SDL_GetError")
+            && resolve(functions.pollEvent, "SDL_PollEvent")
+            && resolve(functions.gameControllerOpen, "SDL_GameControllerOpen")
+            && resolve(functions.numJoysticks, "SDL_NumJoysticks");
+        return functions;
+    }();
+    return api;
+}
+
+} // namespace
 
 GamepadInput::GamepadInput(QObject* parent) : QObject(parent)
 {
@@ -20,18 +69,23 @@ GamepadInput::GamepadInput(QObject* parent) : QObject(parent)
 GamepadInput::~GamepadInput()
 {
     if (m_running)
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        sdl().quitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 bool GamepadInput::start()
 {
     if (m_running)
         return true;
+    const Sdl& api = sdl();
+    if (!api.loaded) {
+        qDebug().noquote() << "[gamepad] disabled: SDL2 is not installed";
+        return false;
+    }
     // Qt owns the signals and the windows; SDL only reads controllers, also unfocused.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        qDebug().noquote() << "[gamepad] disabled:" << SDL_GetError();
+    api.setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    api.setHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (api.initSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        qDebug().noquote() << "[gamepad] disabled:" << api.getError();
         return false;
     }
     m_running = true;
@@ -55,12 +109,13 @@ int GamepadInput::keyForButton(int sdlButton)
 
 void GamepadInput::poll()
 {
+    const Sdl& api = sdl();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (api.pollEvent(&event)) {
         switch (event.type) {
         case SDL_CONTROLLERDEVICEADDED:
             // Opened controllers are closed by SDL_QuitSubSystem.
-            SDL_GameControllerOpen(event.cdevice.which);
+            api.gameControllerOpen(event.cdevice.which);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
@@ -83,7 +138,7 @@ void GamepadInput::poll()
             break;
         }
     }
-    m_pollTimer.setInterval(SDL_NumJoysticks() > 0 ? kPollMs : kIdlePollMs);
+    m_pollTimer.setInterval(api.numJoysticks() > 0 ? kPollMs : kIdlePollMs);
 }
 
 void GamepadInput::repeat()

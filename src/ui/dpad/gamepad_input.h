@@ -7,7 +7,8 @@ namespace velmor {
 
 // The one place where gamepads enter the app: SDL2 game-controller buttons become key
 // events for the focused window (D-pad → arrows, A → Select, B → Back), so QML only
-// ever sees keys. Without SDL it stays idle; without a controller it looks once a second.
+// ever sees keys. SDL is opened at start(); without it the input stays idle, and without a
+// controller it looks once a second.
 class GamepadInput : public QObject {
     Q_OBJECT
 
