@@ -1,4 +1,4 @@
-// velmor-seeder FILE [--seeders=N] [--rate=BYTES_PER_SECOND] [--piece-size=BYTES] [--tick-ms=MS]
+// velmor-seeder FILE [--seeders=N] [--rate=BYTES_PER_SECOND] [--piece-size=BYTES] [--tick-ms=MS] [--udp-buffer=BYTES]
 // Seeds FILE on 127.0.0.1, prints the magnet link on standard output and runs until killed.
 
 #include <csignal>
@@ -23,10 +23,13 @@ bool readOption(const std::string& arg, const std::string& name, int& value)
 int usage()
 {
     std::cerr << "usage: velmor-seeder FILE [--seeders=N] [--rate=BYTES_PER_SECOND] [--piece-size=BYTES] [--tick-ms=MS]\n"
+                 "                     [--udp-buffer=BYTES]\n"
                  "  seeds FILE from N libtorrent sessions on 127.0.0.1 (no DHT, LSD, UPnP, NAT-PMP),\n"
                  "  each limited to --rate bytes per second (0: unlimited), and prints a magnet link\n"
                  "  carrying every seeder's address (x.pe) once every seeder has checked\n"
-                 "  its data. --tick-ms is the sessions' tick (50 by default). Runs until killed.\n";
+                 "  its data. --tick-ms is the sessions' tick (50 by default). --udp-buffer is the\n"
+                 "  receive buffer of each seeder's UDP (uTP) socket (4 MiB by default, 0: the\n"
+                 "  kernel's default); TCP peer sockets keep the kernel's. Runs until killed.\n";
     return 2;
 }
 
@@ -39,7 +42,8 @@ int main(int argc, char** argv)
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
             if (readOption(arg, "seeders", options.seeders) || readOption(arg, "rate", options.uploadRate)
-                || readOption(arg, "piece-size", options.pieceSize) || readOption(arg, "tick-ms", options.tickMs))
+                || readOption(arg, "piece-size", options.pieceSize) || readOption(arg, "tick-ms", options.tickMs)
+                || readOption(arg, "udp-buffer", options.udpReceiveBuffer))
                 continue;
             if (arg.rfind("--", 0) == 0 || !options.file.empty())
                 return usage();

@@ -20,6 +20,10 @@ namespace {
 // How long closing the session may take (tracker goodbyes, flushing files).
 constexpr auto kShutdownLimit = std::chrono::seconds(5);
 
+// Receive buffer asked for the sockets when uTP is on (the kernel doubles it for its own
+// bookkeeping, up to twice net.core.rmem_max).
+constexpr int kUdpReceiveBuffer = 4 * 1024 * 1024;
+
 lt::settings_pack settingsFor(const EngineConfig& config)
 {
     lt::settings_pack pack;
@@ -35,6 +39,14 @@ lt::settings_pack settingsFor(const EngineConfig& config)
     // benchmarks compare against speak TCP.
     pack.set_bool(lt::settings_pack::enable_outgoing_utp, !config.loopbackOnly);
     pack.set_bool(lt::settings_pack::enable_incoming_utp, !config.loopbackOnly);
+    // Every uTP peer's packets come in through one UDP socket per listen address (with the
+    // DHT's), and the kernel's default receive buffer (about 208 KiB, some 90 datagrams)
+    // overflows whenever the network thread falls a few milliseconds behind fast peers: a
+    // dropped datagram at the end of a burst costs that peer's connection a retransmission
+    // timeout of 500 ms or more, and the piece a player waits for stalls with it. libtorrent
+    // sets this size on its UDP sockets, and also on TCP peer sockets, whose buffer the
+    // kernel then no longer grows by itself; the kernel caps it at net.core.rmem_max.
+    pack.set_int(lt::settings_pack::recv_socket_buffer_size, config.loopbackOnly ? 0 : kUdpReceiveBuffer);
     // Several peers may share one address (a local swarm; users behind one NAT).
     pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
     pack.set_int(lt::settings_pack::stop_tracker_timeout, 1);

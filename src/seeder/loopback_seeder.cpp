@@ -47,9 +47,13 @@ std::shared_ptr<const lt::torrent_info> makeTorrent(const std::filesystem::path&
     return std::make_shared<const lt::torrent_info>(buffer, lt::from_span);
 }
 
-lt::settings_pack seederSettings(int uploadRate, int tickMs)
+lt::settings_pack seederSettings(int uploadRate, int tickMs, int udpReceiveBuffer)
 {
     lt::settings_pack pack;
+    // libtorrent sets this buffer on the UDP socket when it opens it, and on every TCP peer
+    // socket it opens later, where a fixed size would switch off the kernel's tuning: the
+    // constructor takes it back to 0 once the sockets are open (0 changes nothing on them).
+    pack.set_int(lt::settings_pack::recv_socket_buffer_size, udpReceiveBuffer);
     pack.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:0");
     pack.set_bool(lt::settings_pack::enable_dht, false);
     pack.set_bool(lt::settings_pack::enable_lsd, false);
@@ -95,9 +99,15 @@ int waitForListenPort(lt::session& session)
 LoopbackSeeder::LoopbackSeeder(const SeederOptions& options) : m_pieceSize(options.pieceSize)
 {
     for (int i = 0; i < std::max(1, options.seeders); ++i) {
-        auto session = std::make_unique<lt::session>(lt::session_params(seederSettings(options.uploadRate, options.tickMs)));
+        auto session = std::make_unique<lt::session>(
+            lt::session_params(seederSettings(options.uploadRate, options.tickMs, options.udpReceiveBuffer)));
         limitEveryPeer(*session);
         m_ports.push_back(waitForListenPort(*session));
+        // The listen sockets are open (their UDP socket has its buffer): peer sockets keep
+        // the kernel's default from here on.
+        lt::settings_pack peerSockets;
+        peerSockets.set_int(lt::settings_pack::recv_socket_buffer_size, 0);
+        session->apply_settings(std::move(peerSockets));
         m_sessions.push_back(std::move(session));
     }
     if (!options.file.empty())

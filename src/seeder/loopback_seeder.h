@@ -17,6 +17,12 @@ struct SeederOptions {
     // The sessions' tick, which also paces the upload quota of a rate limit (libtorrent's
     // 500 ms would hand a saturating client its quota in half-second steps).
     int tickMs = 50;
+    // Receive buffer of each seeder's UDP socket, which every uTP peer of that seeder shares
+    // (requests and acknowledgements come in there). The kernel's default (about 208 KiB)
+    // overflows when a seeder shares the machine's cores with its client and falls behind
+    // in reading: dropped packets cost a uTP client a retransmission timeout (500 ms or
+    // more). 0 keeps the default. TCP peer sockets keep their default either way.
+    int udpReceiveBuffer = 4 * 1024 * 1024;
 };
 
 // Seeds files to peers on the loopback interface only: no DHT, LSD, UPnP or NAT-PMP.
