@@ -172,7 +172,7 @@ int LibtorrentEngine::addLink(const QString& magnet)
             return id;
     }
     const int id = m_nextTorrentId++;
-    m_torrents[id] = Torrent{handle, std::nullopt, -1, 0, 0, {}, std::make_shared<PieceDeadlines>(handle)};
+    m_torrents[id] = Torrent{handle, std::nullopt, -1, 0, 0, {}, {}, std::make_shared<PieceDeadlines>(handle)};
     m_session->requestStatus();
     if (!m_poll.isActive())
         m_poll.start();
@@ -323,18 +323,8 @@ void LibtorrentEngine::onAlert(lt::alert* alert)
         // then resets every piece priority from them, which undoes the plan the streams set
         // right after prioritize_files(): set it again now.
         for (auto& [id, known] : m_torrents) {
-            if (known.handle != filePriorities->handle)
-                continue;
-            onFilePriorities(known);
-            bool streamed = false;
-            for (auto& [streamId, stream] : m_streams) {
-                if (stream->torrentId() == id) {
-                    stream->retarget(true);
-                    streamed = true;
-                }
-            }
-            if (!streamed)
-                prefetchStart(known);
+            if (known.handle == filePriorities->handle)
+                onFilePriorities(id, known);
         }
     } else if (auto* metadata = lt::alert_cast<lt::metadata_received_alert>(alert)) {
         onMetadata(metadata->handle);
@@ -416,7 +406,9 @@ void LibtorrentEngine::prioritizeFiles(int torrentId, int extraFile)
     }
     growPartFile(entry.handle, dataDir().toStdString());
     entry.handle.prioritize_files(priorities);
-    ++m_torrents.at(torrentId).filePrioritiesAsked;
+    Torrent& asked = m_torrents.at(torrentId);
+    asked.prioritiesAsked = priorities;
+    ++asked.filePrioritiesAsked;
     // File priorities overwrite piece priorities: the streams set theirs again, here and once
     // libtorrent has applied the file priorities (file_prio_alert).
     for (const auto& [id, stream] : m_streams) {
@@ -425,9 +417,10 @@ void LibtorrentEngine::prioritizeFiles(int torrentId, int extraFile)
     }
 }
 
-void LibtorrentEngine::onFilePriorities(Torrent& entry)
+void LibtorrentEngine::onFilePriorities(int torrentId, Torrent& entry)
 {
-    ++entry.filePrioritiesApplied;
+    // At most the calls made: a call counted by catchUpFilePriorities() has no alert to come.
+    entry.filePrioritiesApplied = std::min(entry.filePrioritiesApplied + 1, entry.filePrioritiesAsked);
     for (auto it = entry.streamsAwaitingFiles.begin(); it != entry.streamsAwaitingFiles.end();) {
         const auto stream = m_streams.find(it->first);
         if (stream == m_streams.end()) {
@@ -438,6 +431,43 @@ void LibtorrentEngine::onFilePriorities(Torrent& entry)
         } else {
             ++it;
         }
+    }
+    bool streamed = false;
+    for (auto& [streamId, stream] : m_streams) {
+        if (stream->torrentId() == torrentId) {
+            stream->retarget(true);
+            streamed = true;
+        }
+    }
+    if (!streamed)
+        prefetchStart(entry);
+}
+
+std::vector<int> LibtorrentEngine::filePrioritiesInPlace() const
+{
+    std::vector<int> torrents;
+    for (const auto& [id, entry] : m_torrents) {
+        if (entry.streamsAwaitingFiles.empty() || entry.filePrioritiesApplied >= entry.filePrioritiesAsked)
+            continue;
+        try {
+            if (entry.handle.get_file_priorities() == entry.prioritiesAsked)
+                torrents.push_back(id);
+        } catch (const std::exception&) {
+            // The torrent is leaving the session.
+        }
+    }
+    return torrents;
+}
+
+void LibtorrentEngine::catchUpFilePriorities(const std::vector<int>& torrents)
+{
+    for (int id : torrents) {
+        const auto it = m_torrents.find(id);
+        if (it == m_torrents.end() || it->second.filePrioritiesApplied >= it->second.filePrioritiesAsked)
+            continue;   // the alert came after all
+        qDebug("[engine] file priorities applied without their alert (alert queue full)");
+        it->second.filePrioritiesApplied = it->second.filePrioritiesAsked - 1;
+        onFilePriorities(id, it->second);
     }
 }
 
@@ -476,7 +506,11 @@ int LibtorrentEngine::activePeers(const lt::torrent_handle& handle) const
 
 void LibtorrentEngine::poll()
 {
+    // Looked at before the alerts are drained: an alert posted before the look is handled
+    // first and cannot be counted a second time later.
+    const std::vector<int> inPlace = filePrioritiesInPlace();
     m_session->drainAlerts();
+    catchUpFilePriorities(inPlace);
     for (auto& [id, stream] : m_streams)
         stream->retarget();
     publish();

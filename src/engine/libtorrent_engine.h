@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_status.hpp>
@@ -57,6 +58,7 @@ private:
         int prefetchFile = -1;                       // the file a stream would pick, before any stream
         int filePrioritiesAsked = 0;                 // prioritize_files calls made
         int filePrioritiesApplied = 0;               // ... and applied (file_prio_alert)
+        std::vector<lt::download_priority_t> prioritiesAsked;   // by the last call
         std::map<int, int> streamsAwaitingFiles;     // stream id -> the call it waits for
         std::shared_ptr<PieceDeadlines> deadlines;   // held by its streams
     };
@@ -65,7 +67,16 @@ private:
     void onMetadata(const lt::torrent_handle& handle);
     void prefetchStart(const Torrent& entry) const;
     void prioritizeFiles(int torrentId, int extraFile);
-    void onFilePriorities(Torrent& entry);
+    // libtorrent applied a prioritize_files call (file_prio_alert): streams waiting for it
+    // may read, and every stream of the torrent sets its piece plan again.
+    void onFilePriorities(int torrentId, Torrent& entry);
+    // A file_prio_alert lost to a full alert queue would leave a stream waiting for good.
+    // libtorrent's own copy of the file priorities changes only when the disk job that
+    // applies them comes back, so once it equals the last call's, every call is applied:
+    // the torrents where that holds and some stream still waits...
+    std::vector<int> filePrioritiesInPlace() const;
+    // ... are then counted as applied, unless their alert has come meanwhile.
+    void catchUpFilePriorities(const std::vector<int>& torrents);
     void retargetFinished();
     void markLoneStreams();
     int activePeers(const lt::torrent_handle& handle) const;

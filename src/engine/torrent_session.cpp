@@ -76,6 +76,9 @@ lt::settings_pack settingsFor(const EngineConfig& config)
         alerts |= lt::alert_category::peer | lt::alert_category::connect | lt::alert_category::port_mapping
             | lt::alert_category::peer_log;
     pack.set_int(lt::settings_pack::alert_mask, alerts);
+    // VELMOR_ENGINE_ALERT_QUEUE=N shrinks libtorrent's alert queue (tests: alerts get lost).
+    if (const int queue = qEnvironmentVariableIntValue("VELMOR_ENGINE_ALERT_QUEUE"); queue > 0)
+        pack.set_int(lt::settings_pack::alert_queue_size, queue);
     pack.set_str(lt::settings_pack::user_agent, "VELMOR/" VELMOR_VERSION);
     return pack;
 }

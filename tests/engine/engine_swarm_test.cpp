@@ -279,3 +279,37 @@ TEST_F(EngineSwarmTest, AWrongHostHeaderIsRefused)
 
 } // namespace
 } // namespace velmor
+
+namespace velmor {
+namespace {
+
+// libtorrent drops alerts when its queue is full; a lost file_prio_alert must not leave a
+// stream waiting for its file priorities for good.
+class EngineWithAFullAlertQueueTest : public test::EngineFixture {
+protected:
+    void SetUp() override
+    {
+        // A queue of one: nearly every alert of a busy moment is lost.
+        qputenv("VELMOR_ENGINE_ALERT_QUEUE", "1");
+        test::EngineFixture::SetUp();
+    }
+    void TearDown() override { qunsetenv("VELMOR_ENGINE_ALERT_QUEUE"); }
+};
+
+TEST_F(EngineWithAFullAlertQueueTest, StreamsServeTheirFilesWhenAlertsAreLost)
+{
+    // Two files, each streamed in turn: each stream waits for its own file priority change.
+    TestSwarm swarm({.files = {{"a.mkv", 1 << 20}, {"b.mkv", 1 << 20}}});
+    const int id = addAndAwaitFiles(swarm.magnet());
+    for (int file = 0; file < 2; ++file) {
+        const StreamSnapshot stream = m_engine.streamFile(id, file, kPreload);
+        const test::Fetched whole = fetch(stream.url);
+        EXPECT_EQ(whole.status, 200) << file;
+        EXPECT_TRUE(whole.body == swarm.fileData(file).toStdString()) << file;
+        m_engine.endStream(stream.id);
+    }
+}
+
+} // namespace
+} // namespace velmor
+
