@@ -4,11 +4,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QCoroTimer>
+#include <QCoroSignal>
 
 #include "catalog/catalog_server.h"
 #include "catalog/demo/demo_catalog.h"
@@ -119,6 +120,14 @@ QUrl VelmorApp::startEmbeddedCatalog()
 
 QCoro::Task<bool> VelmorApp::start()
 {
+    // The window's QML types load on Qt's loader thread while this thread starts the
+    // catalog, the engine and the home screen's first request.
+    m_qml = std::make_unique<QQmlApplicationEngine>();
+    m_qml->addImportPath(QStringLiteral("qrc:/"));
+    installImageCache(*m_qml);
+    QPointer<QQmlComponent> rootTypes =
+        new QQmlComponent(m_qml.get(), m_rootDocument, QQmlComponent::Asynchronous, m_qml.get());
+
     QUrl service = configuredServiceUrl(m_options, *m_store);
     if (service.isEmpty())
         service = startEmbeddedCatalog();
@@ -132,11 +141,8 @@ QCoro::Task<bool> VelmorApp::start()
     m_home = std::make_unique<HomeScreenState>(*m_store);
     // A second Back on the home screen: the host is asked to end the app (nothing waits).
     connect(m_home.get(), &HomeScreenState::exitRequested, this, [this] { m_host->exitApp(); });
-    // The first catalog request goes out now, so the service answers while the window
-    // loads. Qt starts a network request from the event loop, so one turn of the loop
-    // sends it; the answer is handled on a later turn, once the window has loaded.
+    // The first catalog request goes out now, so the service answers while the types load.
     m_home->initState();
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     VelmorUpdater::setUrlLauncher(m_launcher.get());
     VariantsDeps deps;
     deps.store = m_store.get();
@@ -144,9 +150,6 @@ QCoro::Task<bool> VelmorApp::start()
     deps.clipboard = m_clipboard.get();
     deps.host = m_host.get();
     m_variants = std::make_unique<VariantsScreenFactory>(deps);
-    m_qml = std::make_unique<QQmlApplicationEngine>();
-    m_qml->addImportPath(QStringLiteral("qrc:/"));
-    installImageCache(*m_qml);
     m_qml->setInitialProperties({
         {QStringLiteral("width"), m_options.width},
         {QStringLiteral("height"), m_options.height},
@@ -154,7 +157,13 @@ QCoro::Task<bool> VelmorApp::start()
         {QStringLiteral("home"), QVariant::fromValue(static_cast<QObject*>(m_home.get()))},
         {QStringLiteral("variantsFactory"), QVariant::fromValue(static_cast<QObject*>(m_variants.get()))},
     });
+    // The event loop runs while the types load: the request goes out, and answers that come
+    // in meanwhile are taken in, so the window is made with its first tiles. The load below
+    // finds the types in the loader's cache; a document that failed to load fails there.
+    while (rootTypes && rootTypes->isLoading())
+        co_await qCoro(rootTypes.data(), &QQmlComponent::statusChanged);
     m_qml->load(m_rootDocument);
+    delete rootTypes;
 
     m_engine = co_await std::move(engineStart);
     m_variants->setEngine(m_engine.get());

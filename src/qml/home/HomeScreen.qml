@@ -79,20 +79,12 @@ NavigationRoot {
         searchDialog.open()
     }
 
-    Component {
-        id: placeholder
-        PlaceholderPage {}
-    }
-
-    Component {
-        id: variantsPage
-        VariantsScreen {}
-    }
-
-    Component {
-        id: favoritesPage
-        FavoritesScreen {}
-    }
+    // The pushed screens and the listening dialog load their types when first opened,
+    // so the home screen's first frame does not wait for them.
+    readonly property url variantsPage: Qt.resolvedUrl("../variants/VariantsScreen.qml")
+    readonly property url favoritesPage: Qt.resolvedUrl("../favorites/FavoritesScreen.qml")
+    readonly property url settingsPage: Qt.resolvedUrl("../settings/SettingsScreen.qml")
+    readonly property url listeningDialog: Qt.resolvedUrl("ListeningDialog.qml")
 
     SearchDialog {
         id: searchDialog
@@ -101,18 +93,11 @@ NavigationRoot {
     }
 
     // One listening dialog per voice search; it goes away when closed.
-    Component {
-        id: listeningDialog
-        ListeningDialog {}
-    }
     Connections {
         target: screen.home
-        function onListeningStarted(run) { listeningDialog.createObject(screen, { run: run }) }
-    }
-
-    Component {
-        id: settingsPage
-        SettingsScreen {}
+        function onListeningStarted(run) {
+            Qt.createComponent(screen.listeningDialog).createObject(screen, { run: run })
+        }
     }
 
     UpdateOfferHost {}
