@@ -121,7 +121,7 @@ QUrl VelmorApp::startEmbeddedCatalog()
 QCoro::Task<bool> VelmorApp::start()
 {
     // The window's QML types load on Qt's loader thread while this thread starts the
-    // catalog, the engine and the home screen's first request.
+    // catalog and sends the home screen's first request.
     m_qml = std::make_unique<QQmlApplicationEngine>();
     m_qml->addImportPath(QStringLiteral("qrc:/"));
     installImageCache(*m_qml);
@@ -132,11 +132,6 @@ QCoro::Task<bool> VelmorApp::start()
     if (service.isEmpty())
         service = startEmbeddedCatalog();
     SearchApi::setBaseUrl(service);
-
-    // The engine starts while the window loads (its libtorrent session is made on a worker
-    // thread). The window is shown only once the engine has started or failed, so no screen
-    // can reach the engine before then.
-    QCoro::Task<std::unique_ptr<TorrentEngine>> engineStart = initEngine();
 
     m_home = std::make_unique<HomeScreenState>(*m_store);
     // A second Back on the home screen: the host is asked to end the app (nothing waits).
@@ -162,6 +157,10 @@ QCoro::Task<bool> VelmorApp::start()
     // finds the types in the loader's cache; a document that failed to load fails there.
     while (rootTypes && rootTypes->isLoading())
         co_await qCoro(rootTypes.data(), &QQmlComponent::statusChanged);
+    // The engine starts while the window is made (its libtorrent session is made on a worker
+    // thread). The window is shown only once the engine has started or failed, so no screen
+    // can reach the engine before then.
+    QCoro::Task<std::unique_ptr<TorrentEngine>> engineStart = initEngine();
     m_qml->load(m_rootDocument);
     delete rootTypes;
 
