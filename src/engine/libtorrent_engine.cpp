@@ -323,8 +323,10 @@ void LibtorrentEngine::onAlert(lt::alert* alert)
         // then resets every piece priority from them, which undoes the plan the streams set
         // right after prioritize_files(): set it again now.
         for (auto& [id, known] : m_torrents) {
+            // At most the calls made: a call that catchUpFilePriorities() counted has no
+            // alert to come, so a late alert counts nothing more.
             if (known.handle == filePriorities->handle)
-                onFilePriorities(id, known);
+                onFilePriorities(id, known, std::min(known.filePrioritiesApplied + 1, known.filePrioritiesAsked));
         }
     } else if (auto* metadata = lt::alert_cast<lt::metadata_received_alert>(alert)) {
         onMetadata(metadata->handle);
@@ -417,10 +419,9 @@ void LibtorrentEngine::prioritizeFiles(int torrentId, int extraFile)
     }
 }
 
-void LibtorrentEngine::onFilePriorities(int torrentId, Torrent& entry)
+void LibtorrentEngine::onFilePriorities(int torrentId, Torrent& entry, int applied)
 {
-    // At most the calls made: a call counted by catchUpFilePriorities() has no alert to come.
-    entry.filePrioritiesApplied = std::min(entry.filePrioritiesApplied + 1, entry.filePrioritiesAsked);
+    entry.filePrioritiesApplied = applied;
     for (auto it = entry.streamsAwaitingFiles.begin(); it != entry.streamsAwaitingFiles.end();) {
         const auto stream = m_streams.find(it->first);
         if (stream == m_streams.end()) {
@@ -466,8 +467,7 @@ void LibtorrentEngine::catchUpFilePriorities(const std::vector<int>& torrents)
         if (it == m_torrents.end() || it->second.filePrioritiesApplied >= it->second.filePrioritiesAsked)
             continue;   // the alert came after all
         qDebug("[engine] file priorities applied without their alert (alert queue full)");
-        it->second.filePrioritiesApplied = it->second.filePrioritiesAsked - 1;
-        onFilePriorities(id, it->second);
+        onFilePriorities(id, it->second, it->second.filePrioritiesAsked);
     }
 }
 

@@ -67,9 +67,10 @@ private:
     void onMetadata(const lt::torrent_handle& handle);
     void prefetchStart(const Torrent& entry) const;
     void prioritizeFiles(int torrentId, int extraFile);
-    // libtorrent applied a prioritize_files call (file_prio_alert): streams waiting for it
-    // may read, and every stream of the torrent sets its piece plan again.
-    void onFilePriorities(int torrentId, Torrent& entry);
+    // libtorrent applied prioritize_files calls, `applied` of them in all (file_prio_alert):
+    // streams waiting for them may read, and every stream of the torrent sets its piece
+    // plan again.
+    void onFilePriorities(int torrentId, Torrent& entry, int applied);
     // A file_prio_alert lost to a full alert queue would leave a stream waiting for good.
     // libtorrent's own copy of the file priorities changes only when the disk job that
     // applies them comes back, so once it equals the last call's, every call is applied:

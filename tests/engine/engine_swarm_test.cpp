@@ -277,12 +277,6 @@ TEST_F(EngineSwarmTest, AWrongHostHeaderIsRefused)
     EXPECT_TRUE(got.body.empty());
 }
 
-} // namespace
-} // namespace velmor
-
-namespace velmor {
-namespace {
-
 // libtorrent drops alerts when its queue is full; a lost file_prio_alert must not leave a
 // stream waiting for its file priorities for good.
 class EngineWithAFullAlertQueueTest : public test::EngineFixture {
@@ -312,4 +306,3 @@ TEST_F(EngineWithAFullAlertQueueTest, StreamsServeTheirFilesWhenAlertsAreLost)
 
 } // namespace
 } // namespace velmor
-

@@ -41,16 +41,16 @@ int procInt(const char* path)
     return value;
 }
 
-struct UdpSocket {
+struct SocketInfo {
     int port = 0;
     int receiveBuffer = 0;   // SO_RCVBUF as the kernel reports it (twice what was granted)
 };
 
 // This process's sockets of a type (SOCK_DGRAM, SOCK_STREAM) by inode: local port and
 // receive buffer; `connectedOnly` keeps those with a peer.
-std::map<ino_t, UdpSocket> sockets(int wantedType, bool connectedOnly = false)
+std::map<ino_t, SocketInfo> sockets(int wantedType, bool connectedOnly = false)
 {
-    std::map<ino_t, UdpSocket> sockets;
+    std::map<ino_t, SocketInfo> sockets;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         const int fd = std::stoi(entry.path().filename().string());
         struct stat info {};
@@ -67,7 +67,7 @@ std::map<ino_t, UdpSocket> sockets(int wantedType, bool connectedOnly = false)
         socklen_t addressLength = sizeof address;
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0)
             continue;
-        UdpSocket socket;
+        SocketInfo socket;
         if (address.ss_family == AF_INET)
             socket.port = ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
         else if (address.ss_family == AF_INET6)
@@ -81,7 +81,7 @@ std::map<ino_t, UdpSocket> sockets(int wantedType, bool connectedOnly = false)
     return sockets;
 }
 
-std::map<ino_t, UdpSocket> udpSockets()
+std::map<ino_t, SocketInfo> udpSockets()
 {
     return sockets(SOCK_DGRAM);
 }
@@ -114,7 +114,7 @@ TEST_P(UdpBufferTest, UtpSocketsGetTheLargerReceiveBuffer)
     const auto [owner, ports] = GetParam().start();
     // libtorrent opens its sockets on its own thread and sets the buffer right after it
     // opens one: wait (with a bound) until every socket seen has it.
-    std::vector<UdpSocket> opened;
+    std::vector<SocketInfo> opened;
     const bool granted = waitUntil(
         [&] {
             opened.clear();
@@ -126,12 +126,12 @@ TEST_P(UdpBufferTest, UtpSocketsGetTheLargerReceiveBuffer)
             }
             const bool all = ports.empty() ? !opened.empty() : opened.size() >= ports.size();
             return all && std::all_of(opened.begin(), opened.end(),
-                                      [](const UdpSocket& socket) { return socket.receiveBuffer >= expectedBuffer(); });
+                                      [](const SocketInfo& socket) { return socket.receiveBuffer >= expectedBuffer(); });
         },
         5000);
     ASSERT_FALSE(opened.empty()) << "no UDP socket of " << GetParam().name;
     std::string buffers;
-    for (const UdpSocket& socket : opened)
+    for (const SocketInfo& socket : opened)
         buffers += " " + std::to_string(socket.port) + ":" + std::to_string(socket.receiveBuffer);
     EXPECT_TRUE(granted) << GetParam().name << ": UDP receive buffers (port:bytes)" << buffers << ", expected at least "
                          << expectedBuffer();
