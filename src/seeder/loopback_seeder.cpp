@@ -15,6 +15,8 @@
 #include <libtorrent/session_stats.hpp>
 #include <libtorrent/torrent_info.hpp>
 
+#include "seeder/without_ca_bundle.h"
+
 namespace velmor {
 
 namespace {
@@ -99,6 +101,7 @@ int waitForListenPort(lt::session& session)
 LoopbackSeeder::LoopbackSeeder(const SeederOptions& options) : m_pieceSize(options.pieceSize)
 {
     for (int i = 0; i < std::max(1, options.seeders); ++i) {
+        const WithoutCaBundle loopbackOnly;
         auto session = std::make_unique<lt::session>(
             lt::session_params(seederSettings(options.uploadRate, options.tickMs, options.udpReceiveBuffer)));
         limitEveryPeer(*session);
