@@ -146,6 +146,21 @@ StreamSource::Wait StreamSource::waitForVerified(int reader, std::int64_t offset
         // May block for a moment: never while holding the lock the UI thread takes.
         if (clientGone())
             return Wait::ClientGone;
+        // Both notices of a finished piece can be lost to a full alert queue: the piece's own
+        // alert, and the status update whose piece list would have caught up (libtorrent
+        // reports a torrent's status only when it changed since the last report, and a
+        // finished torrent no longer changes). So the torrent itself is asked as well.
+        if (verifiedByTorrent(piece))
+            pieceFinished(piece);
+    }
+}
+
+bool StreamSource::verifiedByTorrent(int piece) const
+{
+    try {
+        return m_handle.have_piece(lt::piece_index_t(piece));
+    } catch (const std::exception&) {
+        return false;   // the torrent left the session; end() follows
     }
 }
 

@@ -85,6 +85,7 @@ private:
 
     Wait waitForVerified(int reader, std::int64_t offset, const std::function<bool()>& clientGone);
     Wait waitForWritten(int piece, const std::function<bool()>& clientGone);
+    bool verifiedByTorrent(int piece) const;
     void setAwaiting(int reader, int piece);
     // The playback reader's id, or -1 with none open. Called with the lock held.
     int playbackReader() const;
