@@ -18,6 +18,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "host/velmor_app.h"
+#include "support/await_task.h"
 #include "platform/preference_store.h"
 #include "ui/home_screen_state.h"
 #include "ui/qml_types.h"
@@ -76,7 +77,8 @@ void grabDialogsAndSheets(QQuickWindow& window, velmor::HomeScreenState& home,
         home.resetFilters();
     }
     home.setSearchText(QStringLiteral("Матрица"));
-    QMetaObject::invokeMethod(window.findChild<QObject*>(QStringLiteral("searchPopup")), "open");
+    QObject* screen = window.findChild<QObject*>(QStringLiteral("pages"))->property("currentItem").value<QObject*>();
+    QMetaObject::invokeMethod(screen, "openSearch");
     grab(window, path("search-dialog"));
     keys(window, {Qt::Key_Escape});
     home.startVoiceSearch();
@@ -114,8 +116,8 @@ int main(int argc, char* argv[])
 
     {
         velmor::VelmorApp app(options);
-        [](velmor::VelmorApp& a) -> QCoro::Task<> { co_await a.start(); }(app);
-        QTest::qWait(100);
+        if (!velmor::test::awaitTask(app.start()))
+            return 1;
         auto* window = qobject_cast<QQuickWindow*>(app.qmlEngine()->rootObjects().value(0));
         auto& home = *app.home();
         if (!window || !waitLoaded(home))
@@ -145,8 +147,8 @@ int main(int argc, char* argv[])
         options.serviceUrl = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
         probe.close();
         velmor::VelmorApp app(options);
-        [](velmor::VelmorApp& a) -> QCoro::Task<> { co_await a.start(); }(app);
-        QTest::qWait(100);
+        if (!velmor::test::awaitTask(app.start()))
+            return 1;
         auto* window = qobject_cast<QQuickWindow*>(app.qmlEngine()->rootObjects().value(0));
         if (!window || !waitLoaded(*app.home()))
             return 1;

@@ -75,22 +75,27 @@ NavigationRoot {
         }))
     }
 
+    // The search dialog is made on its first opening and kept: it shows the last search
+    // each time it opens.
+    property Popup searchDialog: null
+
     function openSearch() {
+        if (!searchDialog) {
+            searchDialog = Qt.createComponent(screen.searchDialogPage).createObject(screen, {
+                objectName: "searchPopup",
+                home: screen.home
+            })
+        }
         searchDialog.open()
     }
 
-    // The pushed screens and the listening dialog load their types when first opened,
-    // so the home screen's first frame does not wait for them.
+    // The pushed screens and the dialogs load their types when first opened, so the home
+    // screen's first frame does not wait for them.
     readonly property url variantsPage: Qt.resolvedUrl("../variants/VariantsScreen.qml")
     readonly property url favoritesPage: Qt.resolvedUrl("../favorites/FavoritesScreen.qml")
     readonly property url settingsPage: Qt.resolvedUrl("../settings/SettingsScreen.qml")
     readonly property url listeningDialog: Qt.resolvedUrl("ListeningDialog.qml")
-
-    SearchDialog {
-        id: searchDialog
-        objectName: "searchPopup"
-        home: screen.home
-    }
+    readonly property url searchDialogPage: Qt.resolvedUrl("SearchDialog.qml")
 
     // One listening dialog per voice search; it goes away when closed.
     Connections {
