@@ -141,10 +141,12 @@ Item {
             }
             Component {
                 id: listRow
+                // The row's data can change to a grid row's (no tile) a moment before the
+                // loader swaps its component, when the view switches between list and grid.
                 ListRow {
                     width: rowLoader.width
-                    item: rowLoader.tile
-                    favorite: rowLoader.tile.favorite
+                    item: rowLoader.tile || ({})
+                    favorite: rowLoader.tile ? rowLoader.tile.favorite : false
                     onOpenRequested: area.openRequested(rowLoader.tile.record)
                     onFavoriteRequested: area.favoriteRequested(rowLoader.tile.record)
                 }
