@@ -18,8 +18,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "host/velmor_app.h"
-#include "support/await_task.h"
 #include "platform/preference_store.h"
+#include "support/await_task.h"
 #include "ui/home_screen_state.h"
 #include "ui/qml_types.h"
 

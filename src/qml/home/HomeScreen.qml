@@ -81,7 +81,7 @@ NavigationRoot {
 
     function openSearch() {
         if (!searchDialog) {
-            searchDialog = Qt.createComponent(screen.searchDialogPage).createObject(screen, {
+            searchDialog = Qt.createComponent(screen.searchDialogSource).createObject(screen, {
                 objectName: "searchPopup",
                 home: screen.home
             })
@@ -95,7 +95,7 @@ NavigationRoot {
     readonly property url favoritesPage: Qt.resolvedUrl("../favorites/FavoritesScreen.qml")
     readonly property url settingsPage: Qt.resolvedUrl("../settings/SettingsScreen.qml")
     readonly property url listeningDialog: Qt.resolvedUrl("ListeningDialog.qml")
-    readonly property url searchDialogPage: Qt.resolvedUrl("SearchDialog.qml")
+    readonly property url searchDialogSource: Qt.resolvedUrl("SearchDialog.qml")
 
     // One listening dialog per voice search; it goes away when closed.
     Connections {
