@@ -4,6 +4,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "host/host_options.h"
+#include "host/startup_heap.h"
 #include "host/velmor_app.h"
 #include "host/web_engine_setup.h"
 #include "ui/qml_types.h"
@@ -12,6 +13,7 @@ Q_IMPORT_QML_PLUGIN(VelmorPlugin)
 
 int main(int argc, char* argv[])
 {
+    velmor::reserveStartupHeap();   // before Qt's first allocations
     velmor::prepareWebEngine();   // before the application object, as Qt WebEngine asks
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("velmor"));

@@ -14,6 +14,7 @@
 #include "catalog/catalog_server.h"
 #include "catalog/demo/demo_catalog.h"
 #include "engine/api/torrent_engine.h"
+#include "host/startup_heap.h"
 #include "host/startup_probe.h"
 #include "platform/clipboard.h"
 #include "platform/debug_log.h"
@@ -188,6 +189,7 @@ void VelmorApp::startAfterFirstFrame()
     if (!window)
         return;
     connect(window, &QQuickWindow::frameSwapped, this, [this] {
+        releaseStartupHeap();
         // Gamepads drive the app through ordinary key events; without SDL nothing changes.
         // Nobody presses a button before the first frame, and SDL's start is not free.
         m_gamepad = std::make_unique<GamepadInput>();
