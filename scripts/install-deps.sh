@@ -19,7 +19,7 @@ packages=(
   nlohmann-json3-dev
   libgtest-dev libgmock-dev
   libsdl2-dev
-  libglib2.0-dev
+  libglib2.0-dev libfontconfig-dev
   fonts-inter fonts-material-design-icons-iconfont
   xvfb xdotool imagemagick x11-utils
   ffmpeg mpv

@@ -3,6 +3,7 @@
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "host/font_warm_up.h"
 #include "host/host_options.h"
 #include "host/startup_heap.h"
 #include "host/velmor_app.h"
@@ -13,7 +14,8 @@ Q_IMPORT_QML_PLUGIN(VelmorPlugin)
 
 int main(int argc, char* argv[])
 {
-    velmor::reserveStartupHeap();   // before Qt's first allocations
+    velmor::reserveStartupHeap();   // first: nearly all of the start's allocations come after it
+    const std::jthread fontconfig = velmor::warmUpFontconfig();
     velmor::prepareWebEngine();   // before the application object, as Qt WebEngine asks
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("velmor"));
