@@ -164,9 +164,10 @@ TEST_F(HomeAppTest, PortraitWithKeysOnly)
     EXPECT_TRUE(shown(QStringLiteral("filterBadge")));
     EXPECT_EQ(focusedName(), genre);
 
-    // Back closes the sheet, records no back press; the focus is on the bar again.
+    // Back closes the sheet, records no back press; the focus is on the bar again, at once:
+    // the very next key lands there.
     key(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return focusedName() == QStringLiteral("filterSheetBar"); }));
+    ASSERT_EQ(focusedName(), QStringLiteral("filterSheetBar"));
     EXPECT_FALSE(app->home()->lastBackPress().has_value());
     EXPECT_TRUE(shown(QStringLiteral("filterBadge")));
     EXPECT_EQ(requestCount(), before + 1) << "genre filters load nothing";
@@ -219,7 +220,7 @@ TEST_F(HomeAppTest, SearchDialogKeepsTheLastTextAndBackClosesItFirst)
     ASSERT_TRUE(waitUntil([&] { return focusedName() == QStringLiteral("searchField"); }));
     EXPECT_EQ(focused()->property("text").toString(), QStringLiteral("dune"));
     key(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return focusedName() == QStringLiteral("searchButton"); }));
+    ASSERT_EQ(focusedName(), QStringLiteral("searchButton")) << "at once, for the next key";
     EXPECT_FALSE(app->home()->lastBackPress().has_value());
     EXPECT_EQ(app->home()->lastQuery(), QStringLiteral("dune"));
 

@@ -8,6 +8,8 @@ import Velmor.Native
 // dragging it down too, and the focus returns to where it was when it opened.
 Drawer {
     id: sheet
+    // Closes at once: the focus is back where it was for the remote's very next key.
+    exit: Transition {}
 
     default property alias content: column.data
     property real bottomGap: 12

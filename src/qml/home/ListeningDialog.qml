@@ -7,6 +7,8 @@ import Velmor.Native
 // does not close it; Back does, and the recogniser keeps listening.
 Popup {
     id: dialog
+    // Closes at once: the focus is back where it was for the remote's very next key.
+    exit: Transition {}
 
     required property ListeningRun run
 

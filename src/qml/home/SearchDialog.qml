@@ -8,6 +8,8 @@ import Velmor.Native
 // exactly as typed. Back or a tap outside closes it without searching.
 Popup {
     id: dialog
+    // Closes at once: the focus is back where it was for the remote's very next key.
+    exit: Transition {}
 
     required property HomeScreenState home
 

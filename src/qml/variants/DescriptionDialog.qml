@@ -6,6 +6,8 @@ import Velmor.Native
 // The record's whole description in a modal dialog with a close button.
 Popup {
     id: dialog
+    // Closes at once: the focus is back where it was for the remote's very next key.
+    exit: Transition {}
 
     property string text: ""
 

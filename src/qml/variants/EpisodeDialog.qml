@@ -8,6 +8,8 @@ import Velmor.Native
 // `episodes` list is not empty; the D-pad starts on the first row.
 Popup {
     id: dialog
+    // Closes at once: the focus is back where it was for the remote's very next key.
+    exit: Transition {}
 
     property var screenState: null
     readonly property var rows: screenState ? screenState.episodes : []

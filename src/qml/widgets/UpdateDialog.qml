@@ -7,6 +7,8 @@ import Velmor.Native
 // to the URL launcher. A tap outside does not close it; a back key counts as "Позже".
 Popup {
     id: dialog
+    // Closes at once: the focus is back where it was for the remote's very next key.
+    exit: Transition {}
 
     required property UpdateOffer offer
 
