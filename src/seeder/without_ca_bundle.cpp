@@ -19,29 +19,17 @@ LoadFunction opensslLoad()
     return function;
 }
 
-// Marks a context whose bundle is loaded.
-int loadedIndex()
-{
-    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-    return index;
-}
-
-std::mutex& loadLock()
+void loadOnce(SSL_CTX* context)
 {
     static std::mutex lock;
-    return lock;
-}
-
-bool loadOnce(SSL_CTX* context)
-{
-    const std::lock_guard hold(loadLock());
-    if (SSL_CTX_get_ex_data(context, loadedIndex()))
-        return true;
+    // Marks a context whose bundle is loaded.
+    static const int loaded = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    const std::lock_guard hold(lock);
+    if (SSL_CTX_get_ex_data(context, loaded))
+        return;
     const LoadFunction load = opensslLoad();
-    if (!load || load(context) != 1)
-        return false;
-    SSL_CTX_set_ex_data(context, loadedIndex(), context);
-    return true;
+    if (load && load(context) == 1)
+        SSL_CTX_set_ex_data(context, loaded, context);
 }
 
 // OpenSSL's certificate check, after the context's bundle is in its store. Every check takes
@@ -73,11 +61,6 @@ extern "C" int SSL_CTX_set_default_verify_paths(SSL_CTX* context)
 {
     if (velmor::t_withoutCaBundle)
         return 1;
-    {
-        const std::lock_guard hold(velmor::loadLock());
-        if (SSL_CTX_get_ex_data(context, velmor::loadedIndex()))
-            return 1;
-    }
     if (!velmor::opensslLoad())
         return 0;
     SSL_CTX_set_cert_verify_callback(context, &velmor::loadThenVerify, context);
