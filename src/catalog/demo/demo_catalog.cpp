@@ -8,23 +8,11 @@
 #include <QFileInfo>
 
 #include "catalog/demo/poster_painter.h"
+#include "core/size_text.h"
 #include "seeder/loopback_seeder.h"
 
 namespace velmor::demo {
 namespace {
-
-// The catalog's size text: one decimal and a binary unit, as the service's own records have.
-std::string sizeText(qint64 bytes)
-{
-    const char* units[] = {"B", "KB", "MB", "GB"};
-    double value = double(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 3) {
-        value /= 1024;
-        ++unit;
-    }
-    return QString::number(value, 'f', 1).toStdString() + " " + units[unit];
-}
 
 qint64 bytesUnder(const QString& path)
 {
