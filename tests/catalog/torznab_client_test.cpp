@@ -141,6 +141,9 @@ TEST(TorznabClient, AnIndexerThatIsDownIsAnError)
     QNetworkAccessManager network;
     TorznabClient client(network, source(endpoint), {});
     EXPECT_EQ(failureOf(client.search({})), "source \"home\": connection refused");
+
+    TorznabClient unusable(network, source("http://"), {});
+    EXPECT_EQ(failureOf(unusable.caps()), "source \"home\": the Torznab address is not an http or https address");
 }
 
 TEST(TorznabClient, FetchesTorrentFilesUpToTheirCap)

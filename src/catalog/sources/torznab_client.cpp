@@ -1,6 +1,7 @@
 #include "catalog/sources/torznab_client.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -56,11 +57,20 @@ void TorznabClient::fail(const std::string& reason) const
     throw TorznabError(message);
 }
 
+QUrl TorznabClient::requestUrl(const TorznabQuery& query) const
+{
+    try {
+        return torznabRequestUrl(m_endpoint, query, m_source.apikey.reveal());
+    } catch (const std::invalid_argument& e) {
+        fail(e.what());
+    }
+}
+
 QCoro::Task<TorznabCaps> TorznabClient::caps()
 {
     TorznabQuery query;
     query.function = TorznabFunction::Caps;
-    const QByteArray body = co_await get(torznabRequestUrl(m_endpoint, query, m_source.apikey.reveal()), m_limits.maxFeedBytes);
+    const QByteArray body = co_await get(requestUrl(query), m_limits.maxFeedBytes);
     try {
         co_return parseTorznabCaps(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
     } catch (const TorznabError& e) {
@@ -70,7 +80,7 @@ QCoro::Task<TorznabCaps> TorznabClient::caps()
 
 QCoro::Task<TorznabFeed> TorznabClient::search(TorznabQuery query)
 {
-    const QByteArray body = co_await get(torznabRequestUrl(m_endpoint, query, m_source.apikey.reveal()), m_limits.maxFeedBytes);
+    const QByteArray body = co_await get(requestUrl(query), m_limits.maxFeedBytes);
     try {
         co_return parseTorznabFeed(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
     } catch (const TorznabError& e) {

@@ -38,6 +38,7 @@ public:
     QCoro::Task<QByteArray> torrentFile(std::string url);
 
 private:
+    QUrl requestUrl(const TorznabQuery& query) const;
     QCoro::Task<QByteArray> get(QUrl url, qint64 maxBytes);
     [[noreturn]] void fail(const std::string& reason) const;
 
