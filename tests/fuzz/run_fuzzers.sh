@@ -18,7 +18,8 @@ seconds=${2:-25}
 shift $(( $# >= 2 ? 2 : $# ))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_record_json fuzz_favorites_value fuzz_byte_range fuzz_catalog_query fuzz_update_manifest)
+  targets=(fuzz_record_json fuzz_favorites_value fuzz_byte_range fuzz_catalog_query fuzz_update_manifest
+           fuzz_release_name)
 fi
 
 if [ "$mode" != run ]; then
