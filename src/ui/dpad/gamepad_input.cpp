@@ -118,27 +118,30 @@ void GamepadInput::poll()
             api.gameControllerOpen(event.cdevice.which);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: {
-            const int key = keyForButton(event.cbutton.button);
-            if (key == 0)
-                break;
-            const bool press = event.type == SDL_CONTROLLERBUTTONDOWN;
-            sendKey(key, press, false);
-            const bool arrow = key != Qt::Key_Select && key != Qt::Key_Back;
-            if (arrow && press) {
-                m_repeatKey = key;
-                m_repeatTimer.start(kRepeatDelayMs);
-            } else if (key == m_repeatKey) {
-                m_repeatKey = 0;
-                m_repeatTimer.stop();
-            }
+        case SDL_CONTROLLERBUTTONUP:
+            buttonChanged(event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
             break;
-        }
         default:
             break;
         }
     }
     m_pollTimer.setInterval(api.numJoysticks() > 0 ? kPollMs : kIdlePollMs);
+}
+
+void GamepadInput::buttonChanged(int sdlButton, bool pressed)
+{
+    const int key = keyForButton(sdlButton);
+    if (key == 0)
+        return;
+    sendKey(key, pressed, false);
+    const bool arrow = key != Qt::Key_Select && key != Qt::Key_Back;
+    if (arrow && pressed) {
+        m_repeatKey = key;
+        m_repeatTimer.start(kRepeatDelayMs);
+    } else if (key == m_repeatKey) {
+        m_repeatKey = 0;
+        m_repeatTimer.stop();
+    }
 }
 
 void GamepadInput::repeat()

@@ -30,6 +30,9 @@ public:
 
     // The Qt key for an SDL_GameControllerButton, 0 for buttons the app does not use.
     static int keyForButton(int sdlButton);
+    // A button of a controller went down or up: its key is pressed or released in the
+    // focused window, and a held D-pad direction repeats like a keyboard's arrow.
+    void buttonChanged(int sdlButton, bool pressed);
 
 private:
     void poll();
