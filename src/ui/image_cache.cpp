@@ -14,11 +14,34 @@ QString ImageCacheFactory::defaultDirectory()
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/posters");
 }
 
+namespace {
+
+// Qt Quick's image loader asks for HTTP pipelining on every image request. When a load is
+// cancelled while its request waits in a connection's pipeline (a tile re-made or resized
+// while its poster loads), Qt 6.4 loses track of which response belongs to which request
+// on that connection: the next requests get the responses meant for others, so tiles show
+// other titles' posters, and the disk cache keeps them under the wrong addresses. One
+// request at a time per connection keeps every response with its own request.
+class PosterNetworkManager : public QNetworkAccessManager {
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        QNetworkRequest unpipelined(request);
+        unpipelined.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, false);
+        return QNetworkAccessManager::createRequest(op, unpipelined, data);
+    }
+};
+
+} // namespace
+
 // Called from the engine's loader threads; each manager (and its cache object) lives in
 // the thread that asked for it, and they share the directory.
 QNetworkAccessManager* ImageCacheFactory::create(QObject* parent)
 {
-    auto* manager = new QNetworkAccessManager(parent);
+    auto* manager = new PosterNetworkManager(parent);
     auto* cache = new QNetworkDiskCache(manager);
     cache->setCacheDirectory(m_directory);
     cache->setMaximumCacheSize(kMaxCacheBytes);
