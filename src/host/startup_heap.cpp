@@ -13,12 +13,14 @@ namespace velmor {
 
 #if defined(__GLIBC__)
 namespace {
-constexpr int kReserve = 16 << 20;          // beyond what a start allocates on the main thread
-constexpr int kDefaultTopPad = 128 << 10;   // glibc's M_TOP_PAD default
+constexpr int kReserve = 16 << 20;   // beyond what a start allocates on the main thread
 // Setting the padding turns off glibc's sliding mmap threshold, which would otherwise have
 // moved up to the size of large blocks (images) as they are freed: this keeps blocks up to
-// this size in the heap, where freeing and taking them again is cheap.
+// this size in the heap during the start, where freeing and taking them again is cheap.
 constexpr int kMmapThreshold = 4 << 20;
+// glibc's defaults of both (mallopt(3)); glibc has no call that reads a setting back.
+constexpr int kDefaultTopPad = 128 << 10;
+constexpr int kDefaultMmapThreshold = 128 << 10;
 } // namespace
 
 void reserveStartupHeap()
@@ -43,6 +45,7 @@ void reserveStartupHeap()
 void releaseStartupHeap()
 {
     mallopt(M_TOP_PAD, kDefaultTopPad);
+    mallopt(M_MMAP_THRESHOLD, kDefaultMmapThreshold);
 }
 #else
 void reserveStartupHeap() {}

@@ -11,8 +11,10 @@ namespace velmor {
 // glibc's (sanitizer builds).
 void reserveStartupHeap();
 
-// Once the first frame is out: the heap goes back to glibc's usual padding, so memory freed
-// later is returned to the system as before. The huge pages already in use stay.
+// Once the first frame is out: both settings go back to glibc's defaults, so the top of the
+// heap is trimmed again when memory is freed and large blocks are mapped on their own and
+// returned to the system when freed. The huge pages already in use stay, and glibc's
+// sliding of the mmap threshold stays off (glibc has no call that turns it back on).
 void releaseStartupHeap();
 
 } // namespace velmor
