@@ -18,6 +18,10 @@ install(TARGETS velmor_engine velmor_engine_api
 # Everything under data/ is shipped; the generator of the sample catalog is a tool, not data.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION share/velmor
   PATTERN "*.py" EXCLUDE)
+# The demo's clips made at build time (src/host/CMakeLists.txt), when ffmpeg was at hand.
+if(VELMOR_FFMPEG)
+  install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/data/demo DESTINATION share/velmor)
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/src/host/linux/velmor.desktop DESTINATION share/applications)
 
 set(VELMOR_ICON_FONT "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"

@@ -16,6 +16,9 @@ struct HostOptions {
     // The embedded catalog's port when it is free (then any free port): the same at every
     // start, so poster addresses stay the same for the image cache and stored favorites.
     int catalogPort = 47291;
+    // The demo seeder's port when it is free (then any free port), for the same reason: the
+    // magnet links of demo releases kept as favorites still reach it after a restart.
+    int demoSeederPort = 47292;
 };
 
 // Scans every argument in order (program name excluded); the last occurrence of an option

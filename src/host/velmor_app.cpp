@@ -59,6 +59,7 @@ VelmorApp::~VelmorApp()
     m_engine.reset();
     if (m_catalog)
         m_catalog->stop();
+    m_demo.reset();
 }
 
 QUrl VelmorApp::configuredServiceUrl(const HostOptions& options, const PreferenceStore& store)
@@ -89,11 +90,13 @@ QUrl VelmorApp::startEmbeddedCatalog()
     catalog::CatalogServer::Options options;
     options.catalogPath = bundledDataPath(QStringLiteral("catalog.json")).toStdString();
     options.manifestPath = bundledDataPath(QStringLiteral("update.json")).toStdString();
-    // Demo releases that really play, and posters; their clips are made and seeded off
-    // this thread, so the first frame does not wait for them.
+    // Demo releases that really play, and posters. Their clips come with the app (or are
+    // made off this thread when missing); the seeder starts once the first frame is out.
     auto demo = std::make_shared<demo::DemoCatalog>(demo::DemoCatalog::Options{
         bundledDataPath(QStringLiteral("demo.json")),
-        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/demo")});
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/demo"),
+        bundledDataPath(QStringLiteral("demo")),
+        m_options.demoSeederPort});
     options.extras = demo;
     // The same port at every start keeps the poster addresses the same, so the image cache
     // and the posters of stored favorites stay good; when it is taken (a second start, or
@@ -116,6 +119,7 @@ QUrl VelmorApp::startEmbeddedCatalog()
         return {};
     }
     demo->start();
+    m_demo = std::move(demo);
     return QUrl(QString::fromStdString(m_catalog->baseUrl()));
 }
 
@@ -190,6 +194,9 @@ void VelmorApp::startAfterFirstFrame()
         return;
     connect(window, &QQuickWindow::frameSwapped, this, [this] {
         releaseStartupHeap();
+        // The demo's libtorrent session: nothing on screen needs it before a Watch.
+        if (m_demo)
+            m_demo->startSeeding();
         // Gamepads drive the app through ordinary key events; without SDL nothing changes.
         // Nobody presses a button before the first frame, and SDL's start is not free.
         m_gamepad = std::make_unique<GamepadInput>();

@@ -22,6 +22,7 @@ class TorrentEngine;
 class UrlLauncher;
 class VariantsScreenFactory;
 namespace catalog { class CatalogServer; }
+namespace demo { class DemoCatalog; }
 
 // The running application: preference store, catalog service address (starting the embedded
 // service when none is configured), torrent engine, the bridges to other apps (URL launcher,
@@ -58,7 +59,8 @@ private:
     QQuickWindow* rootWindow() const;
     QUrl startEmbeddedCatalog();
     void takeScreenshotWhenLoaded();
-    // The gamepad and the silent update check start once the first frame is out.
+    // The demo's seeder, the gamepad and the silent update check start once the first frame
+    // is out.
     void startAfterFirstFrame();
     // With VELMOR_STARTUP_PROBE=1 (bench/startup): the first frame that shows records is
     // logged with the monotonic clock's time, and the app exits.
@@ -68,6 +70,7 @@ private:
     QUrl m_rootDocument{QStringLiteral("qrc:/Velmor/Main.qml")};
     std::unique_ptr<PreferenceStore> m_store;
     std::unique_ptr<catalog::CatalogServer> m_catalog;
+    std::shared_ptr<demo::DemoCatalog> m_demo;   // shared with the catalog service
     std::unique_ptr<TorrentEngine> m_engine;
     std::unique_ptr<UrlLauncher> m_launcher;
     std::unique_ptr<Clipboard> m_clipboard;

@@ -3,60 +3,29 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include <libtorrent/alert_types.hpp>
-#include <libtorrent/bencode.hpp>
-#include <libtorrent/create_torrent.hpp>
 #include <libtorrent/ip_filter.hpp>
 #include <libtorrent/magnet_uri.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/session_stats.hpp>
 #include <libtorrent/torrent_info.hpp>
 
-#include "seeder/without_ca_bundle.h"
+#include "seeder/torrent_files.h"
 
 namespace velmor {
 
 namespace {
 
-std::shared_ptr<const lt::torrent_info> makeTorrent(const std::filesystem::path& file, int pieceSize)
-{
-    lt::file_storage storage;
-    if (std::filesystem::is_directory(file)) {
-        // By name, not in the directory's own order, so a folder always gives the same torrent.
-        std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(file)) {
-            if (entry.is_regular_file())
-                files.push_back(entry.path());
-        }
-        std::sort(files.begin(), files.end());
-        for (const auto& path : files) {
-            const auto name = (file.filename() / std::filesystem::relative(path, file)).generic_string();
-            storage.add_file(name, std::int64_t(std::filesystem::file_size(path)));
-        }
-    } else {
-        lt::add_files(storage, file.string());
-    }
-    if (storage.num_files() == 0)
-        throw std::runtime_error("nothing to share in " + file.string());
-    // v1 only: other streaming clients (peerflix, webtorrent) read v1 torrents alone.
-    lt::create_torrent creator(storage, pieceSize, lt::create_torrent::v1_only);
-    lt::set_piece_hashes(creator, file.parent_path().string());
-    std::vector<char> buffer;
-    lt::bencode(std::back_inserter(buffer), creator.generate());
-    return std::make_shared<const lt::torrent_info>(buffer, lt::from_span);
-}
-
-lt::settings_pack seederSettings(int uploadRate, int tickMs, int udpReceiveBuffer)
+lt::settings_pack seederSettings(int port, int uploadRate, int tickMs, int udpReceiveBuffer)
 {
     lt::settings_pack pack;
     // libtorrent sets this buffer on the UDP socket when it opens it, and on every TCP peer
     // socket it opens later, where a fixed size would switch off the kernel's tuning: the
     // constructor takes it back to 0 once the sockets are open (0 changes nothing on them).
     pack.set_int(lt::settings_pack::recv_socket_buffer_size, udpReceiveBuffer);
-    pack.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:0");
+    pack.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:" + std::to_string(port));
     pack.set_bool(lt::settings_pack::enable_dht, false);
     pack.set_bool(lt::settings_pack::enable_lsd, false);
     pack.set_bool(lt::settings_pack::enable_upnp, false);
@@ -101,9 +70,9 @@ int waitForListenPort(lt::session& session)
 LoopbackSeeder::LoopbackSeeder(const SeederOptions& options) : m_pieceSize(options.pieceSize)
 {
     for (int i = 0; i < std::max(1, options.seeders); ++i) {
-        const WithoutCaBundle loopbackOnly;
+        const int port = std::size_t(i) < options.ports.size() ? options.ports[std::size_t(i)] : 0;
         auto session = std::make_unique<lt::session>(
-            lt::session_params(seederSettings(options.uploadRate, options.tickMs, options.udpReceiveBuffer)));
+            lt::session_params(seederSettings(port, options.uploadRate, options.tickMs, options.udpReceiveBuffer)));
         limitEveryPeer(*session);
         m_ports.push_back(waitForListenPort(*session));
         // The listen sockets are open (their UDP socket has its buffer): peer sockets keep
@@ -127,47 +96,6 @@ std::filesystem::path existingItem(const std::string& path)
     return item;
 }
 
-// The torrent kept for item, when it still describes the files on disk by name and size.
-std::shared_ptr<const lt::torrent_info> keptTorrent(const std::filesystem::path& item, const std::string& torrentFile)
-{
-    lt::error_code error;
-    auto info = std::make_shared<const lt::torrent_info>(torrentFile, error);
-    if (error || !info->is_valid())
-        return nullptr;
-    const lt::file_storage& files = info->files();
-    for (const lt::file_index_t index : files.file_range()) {
-        std::error_code sizeError;
-        const auto onDisk = std::filesystem::file_size(item.parent_path() / files.file_path(index), sizeError);
-        if (sizeError || std::int64_t(onDisk) != files.file_size(index))
-            return nullptr;
-    }
-    return info;
-}
-
-// Written beside and renamed into place, so a kill midway leaves no half torrent.
-void keepTorrent(const lt::torrent_info& info, const std::string& torrentFile)
-{
-    const std::filesystem::path target(torrentFile);
-    std::error_code folderError;
-    std::filesystem::create_directories(target.parent_path(), folderError);
-    if (folderError)
-        return;   // no copy kept: the next start hashes again
-    const std::filesystem::path partial = target.string() + ".partial";
-    const auto bytes = info.info_section();
-    lt::entry torrent;
-    torrent["info"].preformatted().assign(bytes.begin(), bytes.end());
-    std::vector<char> buffer;
-    lt::bencode(std::back_inserter(buffer), torrent);
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(buffer.data(), std::streamsize(buffer.size()));
-        if (!out.flush())
-            return;   // no copy kept: the next start hashes again
-    }
-    std::error_code renameError;
-    std::filesystem::rename(partial, target, renameError);
-}
-
 } // namespace
 
 std::string LoopbackSeeder::share(const std::string& path)
@@ -182,9 +110,14 @@ std::string LoopbackSeeder::share(const std::string& path, const std::string& to
     if (auto kept = keptTorrent(item, torrentFile))
         return seed(item, std::move(kept), true);
     auto info = makeTorrent(item, m_pieceSize);
-    keepTorrent(*info, torrentFile);
+    keepTorrent(*info, torrentFile);   // when it cannot be kept, the next start hashes again
     // Hashed just now, so the seeders may trust the data as well.
     return seed(item, std::move(info), true);
+}
+
+std::string LoopbackSeeder::shareTrusted(const std::string& path, std::shared_ptr<const lt::torrent_info> info)
+{
+    return seed(existingItem(path), std::move(info), true);
 }
 
 std::string LoopbackSeeder::seed(const std::filesystem::path& item, std::shared_ptr<const lt::torrent_info> info, bool seedMode)
@@ -201,7 +134,7 @@ std::string LoopbackSeeder::seed(const std::filesystem::path& item, std::shared_
     for (auto& session : m_sessions)
         waitUntilSeeding(*session, info->info_hashes());
     m_infos.push_back(info);
-    return magnetOf(*info);
+    return magnetLink(*info, m_ports);
 }
 
 void LoopbackSeeder::waitUntilSeeding(lt::session& session, const lt::info_hash_t& hashes)
@@ -257,13 +190,13 @@ LoopbackSeeder::~LoopbackSeeder()
 
 std::string LoopbackSeeder::magnet() const
 {
-    return m_infos.empty() ? std::string() : magnetOf(*m_infos.front());
+    return m_infos.empty() ? std::string() : magnetLink(*m_infos.front(), m_ports);
 }
 
-std::string LoopbackSeeder::magnetOf(const lt::torrent_info& info) const
+std::string LoopbackSeeder::magnetLink(const lt::torrent_info& info, const std::vector<int>& ports)
 {
     std::string link = lt::make_magnet_uri(info);
-    for (int port : m_ports)
+    for (int port : ports)
         link += "&x.pe=127.0.0.1:" + std::to_string(port);
     return link;
 }

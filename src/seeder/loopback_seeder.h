@@ -12,6 +12,7 @@ namespace velmor {
 struct SeederOptions {
     std::string file;         // shared at construction when not empty: a file, or a folder as one torrent
     int seeders = 1;          // libtorrent sessions, each on its own 127.0.0.1 port
+    std::vector<int> ports;   // the port of each session, in order; none (or 0): any free port
     int uploadRate = 0;       // bytes per second per seeder; 0: unlimited
     int pieceSize = 0;        // power of two, 16 KiB or more; 0: libtorrent's choice
     // The sessions' tick, which also paces the upload quota of a rate limit (libtorrent's
@@ -48,8 +49,15 @@ public:
     // a piece when a peer first asks for it, instead of hashing everything again.
     std::string share(const std::string& path, const std::string& torrentFile);
 
+    // Seeds a torrent made beforehand (seeder/torrent_files.h) of the file or folder at
+    // path, trusting the data as the share above does with a kept torrent.
+    std::string shareTrusted(const std::string& path, std::shared_ptr<const lt::torrent_info> info);
+
     // The magnet link of the first shared torrent.
     std::string magnet() const;
+    // A torrent's magnet link with the seeders at these 127.0.0.1 ports as its peers (x.pe),
+    // so a client needs no tracker.
+    static std::string magnetLink(const lt::torrent_info& info, const std::vector<int>& ports);
     const std::vector<int>& ports() const { return m_ports; }
     int pieceSize() const;
     // Takes every torrent out of every seeder: peers get no more pieces.
@@ -58,7 +66,6 @@ public:
     std::int64_t incomingCancels();
 
 private:
-    std::string magnetOf(const lt::torrent_info& info) const;
     std::string seed(const std::filesystem::path& item, std::shared_ptr<const lt::torrent_info> info, bool seedMode);
     static void waitUntilSeeding(lt::session& session, const lt::info_hash_t& hashes);
 

@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QUrl>
 
 #include "catalog/catalog_server.h"
@@ -15,6 +18,7 @@
 #include "catalog/demo/demo_media.h"
 #include "catalog/demo/poster_painter.h"
 #include "engine/support/engine_fixture.h"
+#include "seeder/loopback_port.h"
 #include "seeder/loopback_seeder.h"
 
 namespace velmor::test {
@@ -31,13 +35,14 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        m_demo = std::make_shared<demo::DemoCatalog>(demo::DemoCatalog::Options{recipes, cacheRoot});
+        m_demo = std::make_shared<demo::DemoCatalog>(demo::DemoCatalog::Options{recipes, cacheRoot, {}, 0});
         catalog::CatalogServer::Options options;
         options.catalogPath = bundled;
         options.extras = m_demo;
         m_server = std::make_unique<catalog::CatalogServer>(options);
         m_server->start();
         m_demo->start();
+        m_demo->startSeeding();
     }
 
     nlohmann::json get(const std::string& path, std::string* type = nullptr, int* status = nullptr)
@@ -190,6 +195,94 @@ TEST_F(EngineFixture, AKeptTorrentIsSeededAsItIsAndRemadeWhenItNoLongerFits)
     const Fetched whole = fetch(stream.url);
     ASSERT_TRUE(whole.ok);
     EXPECT_TRUE(whole.body == file.readAll().toStdString());
+}
+
+// The port of a demo magnet link's one peer (x.pe=127.0.0.1:PORT).
+int peerPort(const std::string& magnet)
+{
+    const std::string marker = "&x.pe=127.0.0.1:";
+    const auto at = magnet.find(marker);
+    return at == std::string::npos ? 0 : std::stoi(magnet.substr(at + marker.size()));
+}
+
+bool somethingListensAt(int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    return socket.waitForConnected(5000);
+}
+
+// Clips made at build time: the records are there at once, nothing is made or hashed in the
+// user's cache, and the seeder listens at the links' port only once it is asked to start
+// (the app asks after its first frame).
+TEST_F(EngineFixture, ClipsThatComeWithTheAppGiveTheRecordsAtOnceAndSeedWhenAsked)
+{
+    const std::atomic<bool> never = false;
+    const QString bundled = demo::ensureMedia(demo::readRecipes(recipes.toStdString()), cacheRoot, never);
+    QTemporaryDir userCache;
+    demo::DemoCatalog demoCatalog({recipes, userCache.path(), cacheRoot, 0});
+    demoCatalog.start();
+
+    const auto records = demoCatalog.leadingRecords(std::chrono::seconds(60));
+    ASSERT_TRUE(records.has_value());
+    ASSERT_EQ(records->size(), 4u);
+    EXPECT_EQ(demoCatalog.mediaFolder(), bundled);
+    EXPECT_TRUE(QDir(userCache.path()).isEmpty());
+    const std::string magnet = (*records)[1]["variants"][0].at("magnet");
+    const int port = peerPort(magnet);
+    ASSERT_GT(port, 0) << magnet;
+    for (const auto& record : *records) {
+        for (const auto& variant : record.at("variants"))
+            EXPECT_EQ(peerPort(variant.at("magnet")), port);
+    }
+    EXPECT_FALSE(somethingListensAt(port));
+
+    demoCatalog.startSeeding();
+    const int id = addAndAwaitFiles(QString::fromStdString(magnet));
+    const StreamSnapshot stream = m_engine.streamFile(id, -1, 524288000);
+    QFile clip(QDir(bundled).filePath(QStringLiteral("velmor-demo-bars-480p.mp4")));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    const Fetched whole = fetch(stream.url);
+    ASSERT_TRUE(whole.ok);
+    EXPECT_TRUE(whole.body == clip.readAll().toStdString());
+}
+
+// The seeder's port is picked before the seeder starts: the preferred one when TCP and UDP
+// can both take it, another free one otherwise.
+TEST(LoopbackPort, ThePreferredPortUnlessTCPOrUDPHoldsIt)
+{
+    QTcpServer tcpHolder;
+    ASSERT_TRUE(tcpHolder.listen(QHostAddress::LocalHost));
+    QUdpSocket udpHolder;
+    ASSERT_TRUE(udpHolder.bind(QHostAddress::LocalHost, 0));
+    const int free = freeLoopbackPort();
+    ASSERT_GT(free, 0);
+
+    const struct {
+        const char* name;
+        int preferred;
+        bool keeps;
+    } cases[] = {
+        {"free", free, true},
+        {"taken for TCP", tcpHolder.serverPort(), false},
+        {"taken for UDP", udpHolder.localPort(), false},
+        {"none", 0, false},
+    };
+    for (const auto& c : cases) {
+        const int port = freeLoopbackPort(c.preferred);
+        EXPECT_GT(port, 0) << c.name;
+        EXPECT_EQ(port == c.preferred, c.keeps) << c.name;
+        QTcpServer tcp;
+        EXPECT_TRUE(tcp.listen(QHostAddress::LocalHost, quint16(port))) << c.name;
+        QUdpSocket udp;
+        EXPECT_TRUE(udp.bind(QHostAddress::LocalHost, quint16(port))) << c.name;
+    }
+
+    // A seeder told to listen there does, and its links name that port.
+    SeederOptions options;
+    options.ports = {free};
+    LoopbackSeeder seeder(options);
+    EXPECT_EQ(seeder.ports(), std::vector<int>{free});
 }
 
 TEST(PosterPainter, SameTitleSamePictureOtherTitleAnother)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QColor>
+#include <QDirIterator>
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -133,6 +136,39 @@ TEST(AppStart, TheBundledCatalogFillsEveryCategorySection)
     ASSERT_EQ(sections.size(), 6u);   // the top selection, then the five categories
     for (const auto& section : sections)
         EXPECT_EQ(section.records.size(), 25u) << section.title;
+}
+
+// A first start on a fresh cache: the demo's clips come with the app, so the start page holds
+// the demo releases first at once, and nothing is made in the user's cache (no ffmpeg).
+TEST(AppStart, AFreshStartShowsTheDemoReleasesFirstWithoutMakingClips)
+{
+    QTemporaryDir dir;
+    velmor::test::prepareAppProcess(dir);
+    qunsetenv("VELMOR_SERVICE_URL");
+    const QString cache = dir.filePath(QStringLiteral("cache"));
+    qputenv("XDG_CACHE_HOME", cache.toUtf8());
+    velmor::HostOptions options;
+    options.catalogPort = 0;
+    options.demoSeederPort = 0;
+    {
+        velmor::VelmorApp app{options};
+        ASSERT_TRUE(awaitTask(app.start()));
+        QSignalSpy loaded(app.home(), &velmor::HomeScreenState::loadFinished);
+        ASSERT_TRUE(app.home()->hasFinishedLoad() || loaded.wait(10'000));
+        ASSERT_EQ(app.home()->error(), QString());
+        // Each category section after the top selection opens with its demo release.
+        ASSERT_EQ(app.home()->plan().sections.size(), 6u);
+        std::vector<std::string> firsts;
+        for (const auto& section : app.home()->plan().sections)
+            firsts.push_back(section.records.empty() ? "" : app.home()->items()[section.records.front()].title);
+        for (const char* title : {"Демо-ролик: испытательная таблица", "Демо-ролик: цветные полосы",
+                                  "Демо-сериал: три серии", "Демо-мультфильм: игра «Жизнь»"})
+            EXPECT_NE(std::find(firsts.begin() + 1, firsts.end(), title), firsts.end()) << title;
+    }
+    QDirIterator made(cache, {QStringLiteral("*.mkv"), QStringLiteral("*.mp4")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    EXPECT_FALSE(made.hasNext()) << made.next().toStdString();
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 // The embedded catalog keeps its address from one start to the next, so posters stay in the

@@ -105,8 +105,8 @@ protected:
 
 TEST_F(WatchEndToEnd, DemoReleasePlaysThroughTheBuiltInEngineAndTheDefaultPlayer)
 {
-    // On a fresh checkout the demo clips are made on first start (ffmpeg, then the seeder);
-    // until then searches answer without them. Wait for them through the embedded service.
+    // Without ffmpeg at build time the demo clips are made on first start; until then searches
+    // answer without them. Wait for them through the embedded service.
     const QString search = SearchApi::requestUrl(QString(), QStringLiteral("seeds"), QString()).toString();
     const auto demoListed = [&] {
         auto pending = fetchAsync(search);
@@ -147,13 +147,15 @@ TEST_F(WatchEndToEnd, DemoReleasePlaysThroughTheBuiltInEngineAndTheDefaultPlayer
     EXPECT_TRUE(url.endsWith("velmor-demo-table-720p.mkv")) << url.toStdString();
     EXPECT_FALSE(find("streamingOverlay")->isVisible());
 
-    // The URL serves the clip as made on first start.
+    // The URL serves the clip as made at build time (or, without ffmpeg then, on first start).
     QString clipPath;
-    QDirIterator it(VELMOR_BINARY_DIR "/test-app-cache", {"velmor-demo-table-720p.mkv"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext() && clipPath.isEmpty()) {
-        const QString path = it.next();
-        if (!path.contains(".partial-"))
-            clipPath = path;
+    for (const QString root : {QCoreApplication::applicationDirPath() + "/data/demo", QStringLiteral(VELMOR_BINARY_DIR "/test-app-cache")}) {
+        QDirIterator it(root, {"velmor-demo-table-720p.mkv"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext() && clipPath.isEmpty()) {
+            const QString path = it.next();
+            if (!path.contains(".partial-"))
+                clipPath = path;
+        }
     }
     QFile clip(clipPath);
     ASSERT_TRUE(clip.open(QIODevice::ReadOnly)) << clipPath.toStdString();

@@ -9,7 +9,9 @@
 
 #include "catalog/demo/poster_painter.h"
 #include "core/size_text.h"
+#include "seeder/loopback_port.h"
 #include "seeder/loopback_seeder.h"
+#include "seeder/torrent_files.h"
 
 namespace velmor::demo {
 namespace {
@@ -34,7 +36,11 @@ DemoCatalog::DemoCatalog(Options options) : m_options(std::move(options)) {}
 
 DemoCatalog::~DemoCatalog()
 {
-    m_stopping = true;
+    {
+        std::lock_guard lock(m_lock);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
     if (m_worker.joinable())
         m_worker.join();
     m_seeder.reset();
@@ -43,51 +49,106 @@ DemoCatalog::~DemoCatalog()
 void DemoCatalog::start()
 {
     if (!m_worker.joinable())
-        m_worker = std::thread([this] { prepare(); });
+        m_worker = std::thread([this] { run(); });
+}
+
+void DemoCatalog::startSeeding()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_seedingWanted = true;
+    }
+    m_changed.notify_all();
+}
+
+void DemoCatalog::run()
+{
+    try {
+        prepare();
+    } catch (const std::exception& e) {
+        std::cerr << "[demo] no demo releases: " << e.what() << '\n';
+        {
+            std::lock_guard lock(m_lock);
+            m_stage = Stage::Failed;
+        }
+        m_changed.notify_all();
+        return;
+    }
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [this] { return m_seedingWanted || m_stopping; });
+        if (m_stopping)
+            return;
+    }
+    try {
+        seed();
+    } catch (const std::exception& e) {
+        // The records stay: their links name the chosen port, where nothing answers.
+        std::cerr << "[demo] the demo releases are not seeded: " << e.what() << '\n';
+    }
 }
 
 void DemoCatalog::prepare()
 {
-    try {
-        auto releases = readRecipes(m_options.recipesPath.toStdString());
-        {
-            std::lock_guard lock(m_lock);
-            m_releases = releases;
-        }
-        const QString folder = ensureMedia(releases, m_options.cacheRoot, m_stopping);
-        // No upload limit to pace, so libtorrent's own tick will do: the seeder lives as long
-        // as the app, which may idle on the home screen for hours.
-        SeederOptions seederOptions;
-        seederOptions.tickMs = 500;
-        auto seeder = std::make_unique<LoopbackSeeder>(seederOptions);
-        std::vector<std::vector<std::string>> magnets;
-        std::vector<std::vector<qint64>> sizes;
-        for (const DemoRelease& release : releases) {
-            magnets.emplace_back();
-            sizes.emplace_back();
-            for (const DemoVariant& variant : release.variants) {
-                const QString item = QDir(folder).filePath(QString::fromStdString(variant.item()));
-                // Hashed on the first start only: later starts answer their first search sooner.
-                const QString torrent = QDir(folder).filePath(QStringLiteral(".torrents/%1.torrent")
-                                                                  .arg(QString::fromStdString(variant.item())));
-                magnets.back().push_back(seeder->share(item.toStdString(), torrent.toStdString()));
-                sizes.back().push_back(bytesUnder(item));
+    const std::vector<DemoRelease> releases = readRecipes(m_options.recipesPath.toStdString());
+    // Clips made at build time when they match the recipes; made now (and cached) otherwise.
+    QString folder = m_options.bundledRoot.isEmpty() ? QString() : existingMedia(releases, m_options.bundledRoot);
+    if (folder.isEmpty())
+        folder = ensureMedia(releases, m_options.cacheRoot, m_stopping);
+    m_port = freeLoopbackPort(m_options.seederPort);
+    std::vector<std::vector<std::string>> magnets;
+    std::vector<std::vector<qint64>> sizes;
+    m_torrents.clear();
+    for (const DemoRelease& release : releases) {
+        magnets.emplace_back();
+        sizes.emplace_back();
+        m_torrents.emplace_back();
+        for (const DemoVariant& variant : release.variants) {
+            const QString item = QDir(folder).filePath(QString::fromStdString(variant.item()));
+            const std::string torrentFile = torrentPath(folder, variant).toStdString();
+            // Media made by an older version may lack their torrents: hashed once, kept
+            // when the folder is writable.
+            auto torrent = keptTorrent(item.toStdString(), torrentFile);
+            if (!torrent) {
+                torrent = makeTorrent(item.toStdString(), 0);
+                keepTorrent(*torrent, torrentFile);
             }
+            magnets.back().push_back(LoopbackSeeder::magnetLink(*torrent, {m_port}));
+            sizes.back().push_back(bytesUnder(item));
+            m_torrents.back().push_back(std::move(torrent));
         }
+    }
+    {
         std::lock_guard lock(m_lock);
-        m_seeder = std::move(seeder);
+        m_releases = releases;
         m_magnets = std::move(magnets);
         m_sizes = std::move(sizes);
         m_mediaFolder = folder;
         m_stage = Stage::Ready;
-        std::cerr << "[demo] seeding " << m_releases.size() << " demo releases from "
-                  << folder.toStdString() << '\n';
-    } catch (const std::exception& e) {
-        std::cerr << "[demo] no demo releases: " << e.what() << '\n';
-        std::lock_guard lock(m_lock);
-        m_stage = Stage::Failed;
     }
     m_changed.notify_all();
+}
+
+void DemoCatalog::seed()
+{
+    // No upload limit to pace, so libtorrent's own tick will do: the seeder lives as long as
+    // the app, which may idle on the home screen for hours.
+    SeederOptions options;
+    options.tickMs = 500;
+    options.ports = {m_port};
+    auto seeder = std::make_unique<LoopbackSeeder>(options);
+    const QString folder = mediaFolder();
+    std::size_t count = 0;
+    for (std::size_t r = 0; r < m_torrents.size(); ++r) {
+        for (std::size_t v = 0; v < m_torrents[r].size(); ++v) {
+            const std::string item = m_releases[r].variants[v].item();
+            seeder->shareTrusted(QDir(folder).filePath(QString::fromStdString(item)).toStdString(), m_torrents[r][v]);
+        }
+        ++count;
+    }
+    std::lock_guard lock(m_lock);
+    m_seeder = std::move(seeder);
+    std::cerr << "[demo] seeding " << count << " demo releases from " << folder.toStdString() << '\n';
 }
 
 void DemoCatalog::adjustRecords(nlohmann::ordered_json& records, const std::string& baseUrl)

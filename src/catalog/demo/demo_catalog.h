@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include <libtorrent/fwd.hpp>
+
 #include <QString>
 
 #include "catalog/catalog_extras.h"
@@ -18,15 +20,20 @@ class LoopbackSeeder;
 
 namespace velmor::demo {
 
-// The embedded catalog service's demo: releases whose clips are made with ffmpeg on first
-// start (cached), seeded from a libtorrent session on 127.0.0.1 and offered as records that
-// lead every answer, with magnet links carrying the seeder's address (x.pe). Every record,
-// bundled or demo, gets a generated poster served by the same service.
+// The embedded catalog service's demo: releases whose clips come with the app (made with
+// ffmpeg at build time) or, when they are missing, are made on first start and cached; they
+// are seeded from a libtorrent session on 127.0.0.1 and offered as records that lead every
+// answer, with magnet links carrying the seeder's address (x.pe). The records are ready as
+// soon as the clips and their torrents are at hand; the seeder starts only when asked to
+// (once the app's first frame is out), on a port chosen beforehand. Every record, bundled or
+// demo, gets a generated poster served by the same service.
 class DemoCatalog : public catalog::CatalogExtras {
 public:
     struct Options {
         QString recipesPath;   // data/demo.json
-        QString cacheRoot;     // the clips go in a folder below it
+        QString cacheRoot;     // clips made at run time go in a folder below it
+        QString bundledRoot;   // clips made at build time, used when they match the recipes
+        int seederPort = 0;    // where the seeder listens when that port is free; 0: any
     };
 
     explicit DemoCatalog(Options options);
@@ -34,8 +41,10 @@ public:
     DemoCatalog(const DemoCatalog&) = delete;
     DemoCatalog& operator=(const DemoCatalog&) = delete;
 
-    // Makes and seeds the media on a thread of its own; returns at once.
+    // Finds or makes the media and their records on a thread of its own; returns at once.
     void start();
+    // Lets that thread seed the media once they are ready (at once when they are).
+    void startSeeding();
 
     void adjustRecords(nlohmann::ordered_json& records, const std::string& baseUrl) override;
     std::optional<std::vector<nlohmann::ordered_json>> leadingRecords(std::chrono::milliseconds limit) override;
@@ -52,7 +61,13 @@ private:
         QString pattern;
     };
 
+    // The worker: prepare, then seed once that is wanted.
+    void run();
+    // Finds or makes the media and their torrents, picks the seeder's port and publishes the
+    // records. Throws std::runtime_error.
     void prepare();
+    // Starts the seeder on that port and shares every variant. Throws std::runtime_error.
+    void seed();
     nlohmann::ordered_json demoRecord(std::size_t index) const;
 
     Options m_options;
@@ -66,8 +81,12 @@ private:
     std::string m_baseUrl;
     std::map<std::string, PosterLook> m_posterLooks;    // poster name -> what it shows
     std::map<std::string, std::string> m_posters;       // poster name -> PNG, drawn on first request
+    // The worker's own: each variant's torrent, per release, and the seeder's port.
+    std::vector<std::vector<std::shared_ptr<const lt::torrent_info>>> m_torrents;
+    int m_port = 0;
     std::unique_ptr<LoopbackSeeder> m_seeder;
-    std::atomic<bool> m_stopping = false;
+    bool m_seedingWanted = false;
+    std::atomic<bool> m_stopping = false;   // also read by ensureMedia between two clips
     std::thread m_worker;
 };
 

@@ -1,5 +1,6 @@
 #include "catalog/demo/demo_media.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#include "seeder/torrent_files.h"
 
 namespace velmor::demo {
 namespace {
@@ -142,14 +145,25 @@ QStringList ffmpegArguments(const DemoFile& file, const QString& output)
     return args;
 }
 
+QString existingMedia(const std::vector<DemoRelease>& releases, const QString& root)
+{
+    const QString folder = QDir(root).filePath(fingerprint(releases));
+    return QFile::exists(QDir(folder).filePath(QStringLiteral(".complete"))) ? folder : QString();
+}
+
+QString torrentPath(const QString& mediaFolder, const DemoVariant& variant)
+{
+    return QDir(mediaFolder).filePath(QStringLiteral(".torrents/%1.torrent").arg(QString::fromStdString(variant.item())));
+}
+
 QString ensureMedia(const std::vector<DemoRelease>& releases, const QString& cacheRoot,
                     const std::atomic<bool>& cancel)
 {
+    if (QString made = existingMedia(releases, cacheRoot); !made.isEmpty())
+        return made;
     QDir root(cacheRoot);
     const QString name = fingerprint(releases);
     const QString done = root.filePath(name);
-    if (QFile::exists(QDir(done).filePath(QStringLiteral(".complete"))))
-        return done;
 
     if (!root.mkpath(QStringLiteral(".")))
         throw std::runtime_error("cannot create " + cacheRoot.toStdString());
@@ -172,6 +186,9 @@ QString ensureMedia(const std::vector<DemoRelease>& releases, const QString& cac
                 else
                     writeText(file, output);
             }
+            const std::filesystem::path item = work.filePath(QString::fromStdString(variant.item())).toStdString();
+            if (!keepTorrent(*makeTorrent(item, 0), torrentPath(work.path(), variant).toStdString()))
+                throw std::runtime_error("cannot write the torrent of " + variant.item());
         }
     }
     QFile marker(work.filePath(QStringLiteral(".complete")));

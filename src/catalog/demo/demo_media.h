@@ -49,12 +49,20 @@ std::vector<DemoRelease> readRecipes(const std::string& path);
 // The ffmpeg arguments that write `file` to `output`.
 QStringList ffmpegArguments(const DemoFile& file, const QString& output);
 
+// The folder under `root` that holds a complete set of the releases' media (named after the
+// recipes' fingerprint), or an empty string when there is none.
+QString existingMedia(const std::vector<DemoRelease>& releases, const QString& root);
+
 // Makes the media of every release under `cacheRoot`, in a folder named after the recipes'
 // fingerprint, and returns that folder. Media made before are reused; a new set is written
-// under a temporary name and renamed at the end, so a half-made set is never used. Blocks
+// under a temporary name and renamed at the end, so a half-made set is never used. The set
+// holds each variant's torrent too (torrentPath), so nobody hashes the clips again. Blocks
 // for as long as ffmpeg runs: call it off the UI thread. Throws std::runtime_error, also
 // when `cancel` is set between two files.
 QString ensureMedia(const std::vector<DemoRelease>& releases, const QString& cacheRoot,
                     const std::atomic<bool>& cancel);
+
+// Where a set of media keeps the torrent of a variant.
+QString torrentPath(const QString& mediaFolder, const DemoVariant& variant);
 
 } // namespace velmor::demo
