@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,8 @@ namespace velmor::test {
 
 // An indexer's Torznab API on 127.0.0.1 as Jackett and Prowlarr answer it: t=caps, and
 // t=search / movie / tvsearch with the items whose title holds q (all without q), paged by
-// limit and offset. A wrong apikey is answered 401 with a Torznab <error>.
+// limit and offset; the .torrent of an item without a magnet link under /dl/ with the key in
+// jackett_apikey, as Jackett links it. A wrong apikey is answered 401 with a Torznab <error>.
 class FakeTorznabIndexer {
 public:
     struct Item {
@@ -19,6 +22,7 @@ public:
         int seeders = 0;
         int peers = 0;
         long long size = 0;
+        bool torrentOnly = false; // no magnet link: a link to its .torrent through the indexer
     };
 
     FakeTorznabIndexer(std::string apikey, std::vector<Item> items) : m_apikey(std::move(apikey)), m_items(std::move(items))
@@ -26,6 +30,13 @@ public:
         m_server.respond([this](const HttpTestServer::Request& request, httplib::Response& response) {
             answer(request, response);
         });
+    }
+
+    // The .torrent served for a torrentOnly item (its bytes, or anything a broken indexer sends).
+    void serveTorrent(const std::string& infoHash, std::string bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        m_torrents[infoHash] = std::move(bytes);
     }
 
     std::string endpoint() const { return m_server.baseUrl() + "/api/v2.0/indexers/all/results/torznab/api"; }
@@ -48,6 +59,14 @@ private:
 
     void answer(const HttpTestServer::Request& request, httplib::Response& response) const
     {
+        if (request.path.starts_with("/dl/")) {
+            std::lock_guard lock(m_mutex);
+            const auto it = m_torrents.find(request.path.substr(4));
+            response.status = param(request, "jackett_apikey") != m_apikey ? 401 : it == m_torrents.end() ? 404 : 200;
+            if (response.status == 200)
+                response.set_content(it->second, "application/x-bittorrent");
+            return;
+        }
         if (param(request, "apikey") != m_apikey) {
             response.status = 401;
             response.set_content(R"(<?xml version="1.0" encoding="UTF-8"?><error code="100" description="Invalid API Key"/>)",
@@ -83,8 +102,10 @@ private:
                 + "<category>" + std::to_string(item.category) + "</category>"
                 + "<torznab:attr name=\"seeders\" value=\"" + std::to_string(item.seeders) + "\"/>"
                 + "<torznab:attr name=\"peers\" value=\"" + std::to_string(item.peers) + "\"/>"
-                + "<torznab:attr name=\"infohash\" value=\"" + item.infoHash + "\"/>"
-                + "<torznab:attr name=\"magneturl\" value=\"magnet:?xt=urn:btih:" + item.infoHash + "&amp;dn=x\"/></item>";
+                + (item.torrentOnly ? "<link>" + m_server.baseUrl() + "/dl/" + item.infoHash + "?jackett_apikey=" + m_apikey + "</link>"
+                                    : "<torznab:attr name=\"infohash\" value=\"" + item.infoHash + "\"/>"
+                                      + "<torznab:attr name=\"magneturl\" value=\"magnet:?xt=urn:btih:" + item.infoHash + "&amp;dn=x\"/>")
+                + "</item>";
         }
         response.set_content(R"(<?xml version="1.0" encoding="UTF-8"?><rss version="1.0" xmlns:torznab="http://torznab.com/schemas/2015/feed"><channel>)"
                                  + items + "</channel></rss>",
@@ -93,6 +114,8 @@ private:
 
     std::string m_apikey;
     std::vector<Item> m_items;
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::string> m_torrents;
     HttpTestServer m_server; // declared last, so it stops before the items it reads are gone
 };
 

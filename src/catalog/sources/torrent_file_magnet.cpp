@@ -1,7 +1,6 @@
 #include "catalog/sources/torrent_file_magnet.h"
 
 #include <stdexcept>
-#include <system_error>
 
 #include <libtorrent/load_torrent.hpp>
 #include <libtorrent/magnet_uri.hpp>
@@ -29,8 +28,9 @@ std::string magnetFromTorrentFile(std::string_view bytes)
     lt::add_torrent_params params;
     try {
         params = lt::load_torrent_buffer(lt::span<char const>(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size())), limits);
-    } catch (const std::system_error& e) {
-        throw std::runtime_error("the .torrent file cannot be read: " + e.code().message());
+    } catch (const std::exception& e) {
+        // libtorrent's errors are boost's system_error, a runtime_error whose text is the reason.
+        throw std::runtime_error(std::string("the .torrent file cannot be read: ") + e.what());
     }
     // The link names the torrent; web seeds add nothing a player needs; trackers go while the
     // link is too long.

@@ -77,20 +77,6 @@ std::string imdbId(std::string_view text)
     return "tt" + digits;
 }
 
-// The title as a reason quotes it: one line, at most titleInReasonBytes.
-std::string shortTitle(std::string title)
-{
-    for (char& c : title) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
-    }
-    if (title.size() <= titleInReasonBytes)
-        return title;
-    std::size_t cut = titleInReasonBytes;
-    while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80)
-        --cut;
-    return title.substr(0, cut) + "…";
-}
 
 // The raw fields of one <item>, checked once it is read whole.
 struct RawItem {
@@ -257,6 +243,20 @@ TorznabItem checkItem(const RawItem& raw)
 
 } // namespace
 
+std::string reasonTitle(std::string title)
+{
+    for (char& c : title) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    }
+    if (title.size() <= titleInReasonBytes)
+        return title;
+    std::size_t cut = titleInReasonBytes;
+    while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0) == 0x80)
+        --cut;
+    return title.substr(0, cut) + "…";
+}
+
 TorznabFeed parseTorznabFeed(std::string_view body)
 {
     TorznabXml xml(body, "feed");
@@ -288,7 +288,7 @@ TorznabFeed parseTorznabFeed(std::string_view body)
                 throw ItemFault{"repeats the torrent of an earlier item"};
             feed.items.push_back(std::move(item));
         } catch (const ItemFault& fault) {
-            feed.skipped.push_back("item " + std::to_string(index) + " \"" + shortTitle(std::string(trimmed(raw.title)))
+            feed.skipped.push_back("item " + std::to_string(index) + " \"" + reasonTitle(std::string(trimmed(raw.title)))
                                    + "\": " + fault.reason);
         }
     }

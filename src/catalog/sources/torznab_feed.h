@@ -23,6 +23,10 @@ inline constexpr std::size_t maxTitleBytes = 1024;
 // A feed gives at most this many items; Torznab pages are 100 items long.
 inline constexpr std::size_t maxFeedItems = 5000;
 
+// An item's title as a reason line quotes it: one line of at most 80 bytes, cut between
+// characters and marked "…" when cut.
+std::string reasonTitle(std::string title);
+
 // Throws TorznabError when the answer as a whole is unusable: not well-formed XML, a DTD or
 // entity, a root other than <rss>, an <error> answer of the indexer.
 TorznabFeed parseTorznabFeed(std::string_view body);
