@@ -3,6 +3,7 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -10,6 +11,7 @@
 #include <httplib.h>
 
 #include "catalog/catalog_index.h"
+#include "core/loopback_host.h"
 
 namespace velmor::catalog {
 namespace {
@@ -33,6 +35,19 @@ struct CatalogServer::Impl {
 
     void route()
     {
+        // On a loopback address only this machine can connect, but a web page may rebind its
+        // own name to it: such requests are refused by their Host.
+        if (isLoopbackAddress(options.host)) {
+            server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+                std::optional<std::string> host;
+                if (req.has_header("Host"))
+                    host = req.get_header_value("Host");
+                if (loopbackHostAllowed(host, req.version, options.host, port))
+                    return httplib::Server::HandlerResponse::Unhandled;
+                res.status = 403;
+                return httplib::Server::HandlerResponse::Handled;
+            });
+        }
         server->Get("/api/vm/search", [this](const httplib::Request& req, httplib::Response& res) {
             res.set_content(currentIndex()->search(req.get_param_value("q"), req.get_param_value("sort"),
                                                    req.get_param_value("category")),

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include "core/loopback_host.h"
 #include "engine/api/torrent_engine.h"
 #include "engine/byte_range.h"
 #include "engine/http_connection.h"
@@ -300,16 +302,10 @@ std::string StreamServer::contentType(const std::string& fileName)
 
 bool StreamServer::hostAllowed(const httplib::Request& request) const
 {
-    // An HTTP/1.0 player may send no Host at all; browsers always send one, and a page that
-    // rebinds its own DNS name to 127.0.0.1 still sends its own name here.
-    if (!request.has_header("Host"))
-        return request.version == "HTTP/1.0";
-    const std::string port = std::string(":").append(std::to_string(m_port));
-    const std::string value = lowercase(request.get_header_value("Host"));
-    if (!value.ends_with(port))
-        return false;
-    const std::string name = value.substr(0, value.size() - port.size());
-    return name == "127.0.0.1" || name == "localhost";
+    std::optional<std::string> host;
+    if (request.has_header("Host"))
+        host = request.get_header_value("Host");
+    return loopbackHostAllowed(host, request.version, "127.0.0.1", m_port);
 }
 
 std::shared_ptr<StreamSource> StreamServer::find(const std::string& token) const

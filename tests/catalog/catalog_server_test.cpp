@@ -204,6 +204,47 @@ TEST_F(CatalogServerTest, AnswersOtherPathsWith404)
     EXPECT_EQ(post->status, 404);
 }
 
+// A web page that rebinds its own name to 127.0.0.1 reaches the port but still sends its
+// own name in Host: every path refuses it.
+TEST_F(CatalogServerTest, RefusesHostHeadersOtherThanItsOwnLoopbackAddress)
+{
+    const std::string port = std::to_string(m_server.port());
+    const std::pair<std::string, int> rows[] = {
+        {"127.0.0.1:" + port, 200},
+        {"localhost:" + port, 200},
+        {"LOCALHOST:" + port, 200},
+        {"evil.example:" + port, 403},
+        {"evil.example", 403},
+        {"127.0.0.1:1", 403},
+        {"127.0.0.1", 403},
+        {"127.0.0.1:" + port + ".evil.example", 403},
+        {"", 403},
+    };
+    for (const char* path : {"/api/vm/search?q=", "/api/vm-support/update.json"}) {
+        for (const auto& [host, status] : rows) {
+            SCOPED_TRACE(std::string(path) + " Host: " + host);
+            httplib::Client client(m_server.baseUrl());
+            auto res = client.Get(path, httplib::Headers{{"Host", host}});
+            ASSERT_TRUE(res);
+            EXPECT_EQ(res->status, status);
+            if (status == 403) {
+                EXPECT_EQ(res->body, "");
+            }
+        }
+    }
+}
+
+// Bound to every interface, the service is reached by whatever name it is published under.
+TEST(CatalogServerSetup, AServiceOnAllInterfacesTakesAnyHost)
+{
+    CatalogServer server({smallCatalog, bundledManifest, "0.0.0.0", 0, nullptr});
+    server.start();
+    httplib::Client client("127.0.0.1", server.port());
+    auto res = client.Get("/api/vm-support/update.json", httplib::Headers{{"Host", "catalog.example"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
 TEST_F(CatalogServerTest, StopClosesTheSocket)
 {
     const int port = m_server.port();
