@@ -5,9 +5,10 @@
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_info.hpp>
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <thread>
+
+#include <unistd.h>
 
 #include <QDir>
 #include <QFuture>
@@ -15,10 +16,11 @@
 #include <QPromise>
 #include <QCoroFuture>
 
+#include "engine/cache_cap.h"
+#include "engine/engine_data_folder.h"
 #include "engine/file_choice.h"
 #include "engine/part_file_guard.h"
 #include "engine/piece_deadlines.h"
-#include "engine/private_folder.h"
 #include "engine/stream_controller.h"
 #include "engine/stream_server.h"
 #include "engine/stream_source.h"
@@ -94,9 +96,30 @@ LibtorrentEngine::~LibtorrentEngine()
 namespace {
 
 struct MadeSession {
+    std::unique_ptr<EngineDataFolder> ownFolder;
+    std::string dataDir;
+    std::int64_t freeBytes = 0;
     std::unique_ptr<lt::session> session;
     std::string error;
 };
+
+// Opens the data folder, then the session. Blocking: runs on a worker thread.
+void makeFolderAndSession(MadeSession& made, const EngineConfig& config, const std::string& ownRoot)
+{
+    if (config.dataDir.isEmpty()) {
+        made.ownFolder = std::make_unique<EngineDataFolder>(ownRoot);
+        made.dataDir = made.ownFolder->path();
+    } else {
+        // A folder the caller chose is theirs to keep safe.
+        made.dataDir = QDir::toNativeSeparators(config.dataDir).toStdString();
+        std::error_code error;
+        std::filesystem::create_directories(made.dataDir, error);
+        if (error)
+            throw EngineError("cannot create the data folder " + made.dataDir + ": " + error.message());
+    }
+    made.freeBytes = freeSpace(made.dataDir);
+    made.session = TorrentSession::makeSession(config);
+}
 
 } // namespace
 
@@ -104,23 +127,17 @@ QCoro::Task<> LibtorrentEngine::start()
 {
     if (m_session)
         co_return;
-    if (!m_config.dataDir.isEmpty()) {
-        // A folder the caller chose is theirs to keep safe.
-        if (!QDir().mkpath(dataDir()))
-            throw EngineError("cannot create the data folder " + dataDir().toStdString());
-    } else {
-        // The temporary directory is shared by every local user.
-        ensurePrivateFolder(QDir::toNativeSeparators(dataDir()).toStdString());
-    }
-    // The libtorrent session is made on a worker thread, so the caller's thread can go on
-    // meanwhile (the app loads its window); everything else stays on this thread.
+    // The data folder (clearing what earlier runs left may take a while) and the libtorrent
+    // session are made on a worker thread, so the caller's thread can go on meanwhile (the
+    // app loads its window); everything else stays on this thread.
     auto made = std::make_shared<MadeSession>();
     QPromise<void> promise;
     QFuture<void> done = promise.future();
     promise.start();
-    std::thread([made, config = m_config, promise = std::move(promise)]() mutable {
+    std::thread([made, config = m_config, ownRoot = EngineDataFolder::defaultRoot(),
+                 promise = std::move(promise)]() mutable {
         try {
-            made->session = TorrentSession::makeSession(config);
+            makeFolderAndSession(*made, config, ownRoot);
         } catch (const std::exception& error) {
             made->error = error.what();
         }
@@ -137,6 +154,9 @@ QCoro::Task<> LibtorrentEngine::start()
     server->start(m_config.streamPort);
     m_session = std::move(session);
     m_server = std::move(server);
+    m_ownFolder = std::move(made->ownFolder);
+    m_dataDir = QString::fromStdString(made->dataDir);
+    m_freeBytesAtStart = made->freeBytes;
     m_poll.start();
     co_return;
 }
@@ -150,10 +170,7 @@ void LibtorrentEngine::configure(const EngineConfig& config)
 
 QString LibtorrentEngine::dataDir() const
 {
-    if (!m_config.dataDir.isEmpty())
-        return m_config.dataDir;
-    // One folder per user: others can neither read what is downloaded nor plant links in it.
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("velmor-engine-%1").arg(::geteuid()));
+    return m_dataDir.isEmpty() ? m_config.dataDir : m_dataDir;
 }
 
 void LibtorrentEngine::requireStarted() const
@@ -165,14 +182,20 @@ void LibtorrentEngine::requireStarted() const
 int LibtorrentEngine::addLink(const QString& magnet)
 {
     requireStarted();
-    const lt::torrent_handle handle = m_session->addMagnet(magnet.trimmed().toStdString(), dataDir().toStdString());
+    // Each torrent has a folder of its own: one added again after a drop never meets the
+    // files of its predecessor, which libtorrent may still be deleting.
+    const std::string savePath = QDir(dataDir()).filePath(QString::number(m_nextTorrentId)).toStdString();
+    const lt::torrent_handle handle = m_session->addMagnet(magnet.trimmed().toStdString(), savePath);
     // The same torrent twice is one torrent with one id.
-    for (const auto& [id, known] : m_torrents) {
-        if (known.handle == handle)
+    for (auto& [id, known] : m_torrents) {
+        if (known.handle == handle) {
+            known.lastUse = ++m_useClock;
             return id;
+        }
     }
     const int id = m_nextTorrentId++;
-    m_torrents[id] = Torrent{handle, std::nullopt, -1, 0, 0, {}, {}, std::make_shared<PieceDeadlines>(handle)};
+    m_torrents[id] = Torrent{handle, std::nullopt, -1, 0, 0, {}, {}, std::make_shared<PieceDeadlines>(handle),
+                             savePath, ++m_useClock};
     m_session->requestStatus();
     if (!m_poll.isActive())
         m_poll.start();
@@ -225,7 +248,7 @@ StreamSnapshot LibtorrentEngine::streamFile(int torrentId, int fileIndex, qint64
 
     const lt::file_storage& storage = info->files();
     FileLayout layout;
-    layout.path = QDir(dataDir()).filePath(QString::fromStdString(storage.file_path(index))).toStdString();
+    layout.path = storage.file_path(index, entry.savePath);
     layout.name = std::string(storage.file_name(index));
     layout.size = storage.file_size(index);
     layout.torrentOffset = storage.file_offset(index);
@@ -234,6 +257,7 @@ StreamSnapshot LibtorrentEngine::streamFile(int torrentId, int fileIndex, qint64
     const lt::torrent_status status = entry.handle.status(lt::torrent_handle::query_pieces);
     auto source = std::make_shared<StreamSource>(entry.handle, layout, piecesOf(status, info->num_pieces()));
     Torrent& mutableEntry = m_torrents.at(torrentId);
+    mutableEntry.lastUse = ++m_useClock;
     source->awaitFiles();
     const int id = m_nextStreamId++;
     // A reader that waits for a missing piece (a seek, a second connection) moves the
@@ -286,7 +310,13 @@ void LibtorrentEngine::endStream(int streamId)
 
 void LibtorrentEngine::dropTorrent(int torrentId)
 {
-    const lt::torrent_handle handle = torrent(torrentId).handle;
+    torrent(torrentId);   // throws for an unknown id
+    removeTorrent(torrentId);
+}
+
+void LibtorrentEngine::removeTorrent(int torrentId)
+{
+    const Torrent& entry = m_torrents.at(torrentId);
     for (auto it = m_streams.begin(); it != m_streams.end();) {
         if (it->second->torrentId() == torrentId) {
             m_server->withdraw(it->second->url());
@@ -295,8 +325,53 @@ void LibtorrentEngine::dropTorrent(int torrentId)
             ++it;
         }
     }
-    m_session->remove(handle);
+    // Its folder goes once libtorrent has deleted the files (torrent_deleted_alert).
+    m_deleting[entry.handle.info_hashes().get_best()] = entry.savePath;
+    m_session->remove(entry.handle);
     m_torrents.erase(torrentId);
+}
+
+void LibtorrentEngine::removeSaveFolder(const lt::sha1_hash& hash)
+{
+    const auto it = m_deleting.find(hash);
+    if (it == m_deleting.end())
+        return;
+    // Only when empty: files that could not be deleted are left for the next start.
+    ::rmdir(it->second.c_str());
+    m_deleting.erase(it);
+}
+
+bool LibtorrentEngine::beingRead(int torrentId) const
+{
+    return std::any_of(m_streams.begin(), m_streams.end(), [torrentId](const auto& stream) {
+        return stream.second->torrentId() == torrentId && !stream.second->source()->readers().positions.empty();
+    });
+}
+
+void LibtorrentEngine::keepWithinCap()
+{
+    const std::int64_t cap =
+        m_config.cacheCapBytes > 0 ? m_config.cacheCapBytes : CacheCap::defaultCap(m_freeBytesAtStart);
+    std::vector<CacheCap::Torrent> saved;
+    std::int64_t total = 0;
+    std::uint64_t newest = 0;
+    for (const auto& [id, entry] : m_torrents) {
+        newest = std::max(newest, entry.lastUse);
+        if (entry.status) {
+            const std::int64_t bytes = std::max(entry.status->total_done, entry.status->total_wanted);
+            saved.push_back({id, bytes, false, entry.lastUse});
+            total += bytes;
+        }
+    }
+    if (total <= cap)
+        return;
+    for (CacheCap::Torrent& candidate : saved)
+        candidate.inUse = candidate.lastUse == newest || beingRead(candidate.id);
+    for (const int id : CacheCap::torrentsToDrop(saved, cap)) {
+        qDebug("[engine] torrent %d dropped with its files: the data folder is over its cap of %lld bytes", id,
+               static_cast<long long>(cap));
+        removeTorrent(id);
+    }
 }
 
 void LibtorrentEngine::onAlert(lt::alert* alert)
@@ -328,6 +403,10 @@ void LibtorrentEngine::onAlert(lt::alert* alert)
             if (known.handle == filePriorities->handle)
                 onFilePriorities(id, known, std::min(known.filePrioritiesApplied + 1, known.filePrioritiesAsked));
         }
+    } else if (auto* deleted = lt::alert_cast<lt::torrent_deleted_alert>(alert)) {
+        removeSaveFolder(deleted->info_hashes.get_best());
+    } else if (auto* failed = lt::alert_cast<lt::torrent_delete_failed_alert>(alert)) {
+        removeSaveFolder(failed->info_hashes.get_best());
     } else if (auto* metadata = lt::alert_cast<lt::metadata_received_alert>(alert)) {
         onMetadata(metadata->handle);
     } else if (auto* update = lt::alert_cast<lt::state_update_alert>(alert)) {
@@ -406,7 +485,7 @@ void LibtorrentEngine::prioritizeFiles(int torrentId, int extraFile)
         if (stream->torrentId() == torrentId)
             priorities[stream->fileIndex()] = lt::default_priority;
     }
-    growPartFile(entry.handle, dataDir().toStdString());
+    growPartFile(entry.handle, entry.savePath);
     entry.handle.prioritize_files(priorities);
     Torrent& asked = m_torrents.at(torrentId);
     asked.prioritiesAsked = priorities;
@@ -513,6 +592,7 @@ void LibtorrentEngine::poll()
     catchUpFilePriorities(inPlace);
     for (auto& [id, stream] : m_streams)
         stream->retarget();
+    keepWithinCap();
     publish();
     // With no torrent there is nothing to report: sleep until one is added (the feeds
     // have just said the maps are empty).

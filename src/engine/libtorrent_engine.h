@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 
 namespace velmor {
 
+class EngineDataFolder;
 class PieceDeadlines;
 class StreamController;
 class StreamServer;
@@ -47,8 +49,8 @@ public:
     void endStream(int streamId) override;
     void dropTorrent(int torrentId) override;
 
-    // Where torrents are saved: EngineConfig::dataDir, or this user's own folder in the
-    // temporary directory (velmor-engine-UID, mode 0700; start() refuses one that is not).
+    // Where torrents are saved, each in a folder named by its id: EngineConfig::dataDir, or
+    // once started without one, this run's folder in the engine's own (EngineDataFolder).
     QString dataDir() const;
 
 private:
@@ -61,6 +63,8 @@ private:
         std::vector<lt::download_priority_t> prioritiesAsked;   // by the last call
         std::map<int, int> streamsAwaitingFiles;     // stream id -> the call it waits for
         std::shared_ptr<PieceDeadlines> deadlines;   // held by its streams
+        std::string savePath;
+        std::uint64_t lastUse = 0;                   // see m_useClock
     };
 
     void onAlert(lt::alert* alert);
@@ -81,12 +85,24 @@ private:
     void retargetFinished();
     void markLoneStreams();
     int activePeers(const lt::torrent_handle& handle) const;
+    // Drops the longest unused torrents while the saved ones take more than the cap.
+    void keepWithinCap();
+    bool beingRead(int torrentId) const;
+    // Ends the torrent's streams and removes it with its files.
+    void removeTorrent(int torrentId);
+    // A dropped torrent's files are deleted (or could not all be): its folder goes if empty.
+    void removeSaveFolder(const lt::sha1_hash& hash);
     void poll();
     void publish();
     const Torrent& torrent(int torrentId) const;   // throws EngineError
     void requireStarted() const;
 
     EngineConfig m_config;
+    std::unique_ptr<EngineDataFolder> m_ownFolder;   // when no dataDir is configured
+    QString m_dataDir;                               // set by start()
+    std::int64_t m_freeBytesAtStart = 0;
+    std::uint64_t m_useClock = 0;                    // counts additions and stream starts
+    std::map<lt::sha1_hash, std::string> m_deleting; // torrents whose files are going -> their folder
     std::unique_ptr<TorrentSession> m_session;
     std::unique_ptr<StreamServer> m_server;
     QTimer m_poll;

@@ -150,7 +150,7 @@ lt::torrent_handle TorrentSession::addMagnet(const std::string& magnet, const st
 
 void TorrentSession::remove(const lt::torrent_handle& handle)
 {
-    m_session->remove_torrent(handle);
+    m_session->remove_torrent(handle, lt::session::delete_files);
 }
 
 void TorrentSession::requestStatus()

@@ -37,7 +37,7 @@ public:
     void configure(const EngineConfig& config);
     // Adds a magnet link and starts it at once. Throws EngineError with libtorrent's message.
     lt::torrent_handle addMagnet(const std::string& magnet, const std::string& savePath);
-    // Takes the torrent out of the session; its files stay on disk.
+    // Takes the torrent out of the session and deletes its files (torrent_deleted_alert).
     void remove(const lt::torrent_handle& handle);
     // Asks for the status of every changed torrent; it comes as a state_update_alert.
     void requestStatus();

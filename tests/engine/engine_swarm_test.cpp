@@ -127,25 +127,32 @@ TEST_F(EngineSwarmTest, EndStreamEndsARequestThatWaits)
     EXPECT_THROW(m_engine.endStream(stream.id), EngineError);
 }
 
-TEST_F(EngineSwarmTest, DropTorrentKeepsTheDataOnDisk)
+TEST_F(EngineSwarmTest, DropTorrentRemovesItsFiles)
 {
     TestSwarm swarm({});
     const int id = addAndAwaitFiles(swarm.magnet());
     const StreamSnapshot stream = m_engine.streamFile(id, -1, kPreload);
     ASSERT_TRUE(awaitTorrent(id, [](const TorrentSnapshot& t) { return t.progress == 1.0; }));
     EXPECT_EQ(m_engine.addLink(swarm.magnet()), id);   // the same torrent keeps its id
+    const QString saved = QDir(m_dataDir.path()).filePath(QStringLiteral("%1/movie.mkv").arg(id));
+    ASSERT_TRUE(QFile::exists(saved));
 
     m_engine.dropTorrent(id);
     EXPECT_TRUE(waitUntil([&] { return !m_torrents.contains(id) && !m_streams.contains(stream.id); }));
     EXPECT_TRUE(m_engine.listFiles(id).isEmpty());
     EXPECT_THROW(m_engine.streamFile(id, -1, kPreload), EngineError);
+    EXPECT_THROW(m_engine.dropTorrent(id), EngineError);
 
-    QFile file(QDir(m_dataDir.path()).filePath(QStringLiteral("movie.mkv")));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll() == swarm.data());
+    // The file and the torrent's own folder go; nothing else is left.
+    EXPECT_TRUE(waitUntil([&] { return QDir(m_dataDir.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }))
+        << QDir(m_dataDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(' ').toStdString();
 
-    // Added again, it is a new torrent with the next id.
-    EXPECT_EQ(m_engine.addLink(swarm.magnet()), id + 1);
+    // Added again, it is a new torrent with the next id, in a folder of its own, and whole.
+    const int again = m_engine.addLink(swarm.magnet());
+    EXPECT_EQ(again, id + 1);
+    ASSERT_TRUE(waitUntil([&] { return !m_engine.listFiles(again).isEmpty(); }));
+    const StreamSnapshot second = m_engine.streamFile(again, -1, kPreload);
+    EXPECT_TRUE(fetch(second.url).body == swarm.data().toStdString());
 }
 
 TEST_F(EngineSwarmTest, EpisodeBAfterEpisodeAStartsWithItsOwnBytes)

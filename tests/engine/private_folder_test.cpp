@@ -14,7 +14,7 @@
 #include "engine/private_folder.h"
 #include "support/await_task.h"
 
-// The engine's data folder in the shared temporary directory: its own user's, or refused.
+// A folder only this user may enter: made so, or refused.
 
 namespace velmor {
 namespace {
@@ -87,66 +87,6 @@ TEST(PrivateFolder, AcceptsOnlyAFolderOfThisUserClosedToOthers)
             EXPECT_NE(std::string(error.what()).find(row.refusal), std::string::npos) << error.what();
         }
     }
-}
-
-// The engine without a folder of its own choosing, in a temporary directory of the test's.
-class DefaultDataFolder : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_temp.isValid());
-        m_savedTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
-    }
-    void TearDown() override
-    {
-        if (m_savedTemp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_savedTemp);
-    }
-
-    QString ownFolder() const { return m_temp.filePath(QStringLiteral("velmor-engine-%1").arg(::geteuid())); }
-
-    static EngineConfig loopback()
-    {
-        EngineConfig config;
-        config.loopbackOnly = true;
-        config.enableDht = false;
-        config.enableLsd = false;
-        config.enableUpnp = false;
-        return config;
-    }
-
-    QTemporaryDir m_temp;
-    QByteArray m_savedTemp;
-};
-
-TEST_F(DefaultDataFolder, IsThisUsersOwnFolderUnderTheTemporaryDirectory)
-{
-    LibtorrentEngine engine;
-    engine.configure(loopback());
-    ASSERT_EQ(engine.dataDir(), ownFolder());
-    QCoro::waitFor(engine.start());
-    struct stat status {};
-    ASSERT_EQ(::lstat(QFile::encodeName(ownFolder()).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0700u);
-}
-
-TEST_F(DefaultDataFolder, AFolderPlantedAsALinkStopsTheStart)
-{
-    // Another user got there first with a link into a folder of theirs.
-    QTemporaryDir elsewhere;
-    ASSERT_TRUE(QFile::link(elsewhere.path(), ownFolder()));
-    LibtorrentEngine engine;
-    engine.configure(loopback());
-    const auto start = [&engine]() -> QCoro::Task<bool> {
-        co_await engine.start();
-        co_return true;
-    };
-    EXPECT_THROW(test::awaitTask(start()), EngineError);
-    EXPECT_THROW(engine.addLink(QStringLiteral("magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567")),
-                 EngineError);   // not started
 }
 
 } // namespace

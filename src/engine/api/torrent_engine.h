@@ -61,7 +61,13 @@ struct TorrentFileEntry {
 
 // Settings of the engine; every field has a working default.
 struct EngineConfig {
-    QString dataDir;             // empty: this user's own folder under the system's temporary directory
+    // Where torrents are saved, one folder each; a torrent's files go when it is dropped.
+    // Empty: the engine's own folder in the user's cache folder, which it also clears of what
+    // earlier runs left (see EngineDataFolder).
+    QString dataDir;
+    // The most the saved torrents may take together before the longest unused ones are
+    // dropped (see CacheCap); 0: 10 GiB or a fifth of the free space, whichever is less.
+    qint64 cacheCapBytes = 0;
     int listenPort = 0;          // 0: any free port
     bool loopbackOnly = false;   // 127.0.0.1 and TCP only, no DHT, LSD or UPnP (tests, benchmarks)
     bool enableDht = true;
@@ -88,7 +94,7 @@ public:
     // Starts serving one file; fileIndex -1 lets the engine pick. Throws EngineError.
     virtual StreamSnapshot streamFile(int torrentId, int fileIndex, qint64 preloadBytes) = 0;
     virtual void endStream(int streamId) = 0;
-    // Removes the torrent from the session; its data stays on disk.
+    // Removes the torrent from the session, and its files from the disk.
     virtual void dropTorrent(int torrentId) = 0;
 
 signals:

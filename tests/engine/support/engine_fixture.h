@@ -12,17 +12,24 @@ namespace velmor::test {
 // A started engine on the loopback interface, saving into a fresh folder, with the
 // latest snapshot of each feed at hand.
 class EngineFixture : public ::testing::Test {
-protected:
-    void SetUp() override
+public:
+    // Peers on 127.0.0.1 only, saving into `dataDir` (empty: the engine's own folder).
+    static EngineConfig loopbackConfig(const QString& dataDir)
     {
-        ASSERT_TRUE(m_dataDir.isValid());
         EngineConfig config;
-        config.dataDir = m_dataDir.path();
+        config.dataDir = dataDir;
         config.loopbackOnly = true;
         config.enableDht = false;
         config.enableLsd = false;
         config.enableUpnp = false;
-        m_engine.configure(config);
+        return config;
+    }
+
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dataDir.isValid());
+        m_engine.configure(loopbackConfig(m_dataDir.path()));
         QCoro::waitFor(m_engine.start());
         QObject::connect(&m_engine, &TorrentEngine::torrentFeed, &m_engine,
                          [this](const auto& torrents) { m_torrents = torrents; });
