@@ -27,7 +27,7 @@ int usage()
                  "  --port      port of the local stream server on 127.0.0.1 (default: a free one)\n"
                  "  --file      file index in the torrent (default: the engine picks the video)\n"
                  "  --loopback  peers on 127.0.0.1 only, no DHT, LSD, UPnP (local benchmarks)\n"
-                 "  --data      where to save the data (default: this user's own folder in the temporary directory)\n";
+                 "  --data      where to save the data (default: the engine's own folder in the user's cache folder)\n";
     return 2;
 }
 
@@ -53,6 +53,24 @@ bool parse(const QStringList& args, Options& options)
     return !options.magnet.isEmpty();
 }
 
+// Every refusal (a data folder the engine will not use, a port that is taken, a bad link)
+// ends the program with its reason.
+void refuse(const std::string& reason)
+{
+    std::cerr << "velmor-stream: " << reason << std::endl;
+    QCoreApplication::exit(1);
+}
+
+QCoro::Task<> startStreaming(velmor::LibtorrentEngine& engine, QString magnet, int& torrentId)
+{
+    try {
+        co_await engine.start();
+        torrentId = engine.addLink(magnet);
+    } catch (const std::exception& error) {
+        refuse(error.what());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,14 +87,9 @@ int main(int argc, char** argv)
     config.loopbackOnly = options.loopback;
     engine.configure(config);
 
+    // The start runs inside the event loop, where its failure can end the program.
     int torrentId = -1;
-    try {
-        QCoro::waitFor(engine.start());
-        torrentId = engine.addLink(options.magnet);
-    } catch (const velmor::EngineError& error) {
-        std::cerr << "velmor-stream: " << error.what() << '\n';
-        return 1;
-    }
+    QTimer::singleShot(0, &app, [&engine, &options, &torrentId] { startStreaming(engine, options.magnet, torrentId); });
 
     int streamId = -1;
     velmor::TorrentSnapshot torrent;
@@ -84,8 +97,7 @@ int main(int argc, char** argv)
     QObject::connect(&engine, &velmor::TorrentEngine::torrentFeed, &app, [&](const auto& torrents) {
         torrent = torrents.value(torrentId);
         if (torrent.state == velmor::TorrentState::Error) {
-            std::cerr << "velmor-stream: " << torrent.errorText.toStdString() << '\n';
-            QCoreApplication::exit(1);
+            refuse(torrent.errorText.toStdString());
             return;
         }
         if (streamId >= 0 || engine.listFiles(torrentId).isEmpty())
@@ -95,8 +107,7 @@ int main(int argc, char** argv)
             streamId = stream.id;
             std::cout << stream.url.toStdString() << std::endl;
         } catch (const velmor::EngineError& error) {
-            std::cerr << "velmor-stream: " << error.what() << '\n';
-            QCoreApplication::exit(1);
+            refuse(error.what());
         }
     });
     QObject::connect(&engine, &velmor::TorrentEngine::streamFeed, &app, [&](const auto& streams) {
