@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <qcorosignal.h>
 
+#include "core/child_process_setup.h"
 #include "platform/debug_log.h"
 #include "platform/preference_store.h"
 
@@ -104,6 +105,7 @@ QCoro::Task<> CommandSpeechRecognizer::listen(ListenSettings settings, ResultHan
     auto* process = new QProcess(this);
     m_process = process;
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setChildProcessModifier(markInheritedDescriptorsCloseOnExec);
     connect(process, &QProcess::readyReadStandardOutput, this, [this, process] { readLines(process); });
     connect(process, &QProcess::finished, this,
             [this, process](int code, QProcess::ExitStatus status) { onFinished(process, code, status); });

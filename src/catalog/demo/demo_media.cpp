@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include "core/child_process_setup.h"
 #include "seeder/torrent_files.h"
 
 namespace velmor::demo {
@@ -46,6 +47,7 @@ void runFfmpeg(const DemoFile& file, const QString& output)
 {
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.setChildProcessModifier(markInheritedDescriptorsCloseOnExec);
     ffmpeg.start(QStringLiteral("ffmpeg"), ffmpegArguments(file, output));
     if (!ffmpeg.waitForStarted(10'000))
         throw std::runtime_error("ffmpeg cannot be started: " + ffmpeg.errorString().toStdString());
