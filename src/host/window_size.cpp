@@ -33,7 +33,11 @@ WindowSize scanWindowSize(const std::vector<std::string>& arguments)
 WindowRect scaleForDpi(const WindowRect& logical, unsigned dpi)
 {
     const double scale = dpi / 96.0;
-    const auto scaled = [scale](int value) { return static_cast<int>(value * scale); };
+    // A window as wide as the options allow (INT_MAX) on a monitor above 100 % would not fit
+    // an int, and converting such a double is undefined: clamp first.
+    const auto scaled = [scale](int value) {
+        return static_cast<int>(std::clamp(value * scale, double(INT_MIN), double(INT_MAX)));
+    };
     return {scaled(logical.x), scaled(logical.y), scaled(logical.width), scaled(logical.height)};
 }
 

@@ -36,7 +36,7 @@ struct WindowRect {
 };
 
 // Logical pixels to physical ones on a monitor of the given DPI (96 = 100 %): every value is
-// multiplied by dpi / 96 and truncated.
+// multiplied by dpi / 96, truncated and held within int.
 WindowRect scaleForDpi(const WindowRect& logical, unsigned dpi);
 
 } // namespace velmor

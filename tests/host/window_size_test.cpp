@@ -1,3 +1,5 @@
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "host/window_size.h"
@@ -53,6 +55,10 @@ TEST(WindowSize, GeometryAtMonitorDpi)
         {{10, 10, 1280, 720}, 120, {12, 12, 1600, 900}},
         {{10, 10, 321, 241}, 120, {12, 12, 401, 301}},
         {{10, 10, 333, 240}, 168, {17, 17, 582, 420}},
+        // The largest sizes the options let through stay within int at 150 %.
+        {{10, 10, INT_MAX, INT_MAX}, 144, {15, 15, INT_MAX, INT_MAX}},
+        {{INT_MIN, -10, 1280, 720}, 144, {INT_MIN, -15, 1920, 1080}},
+        {{10, 10, INT_MAX, 720}, 96, {10, 10, INT_MAX, 720}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dpi);
