@@ -4,6 +4,7 @@
 #include <shellscalingapi.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace velmor::host {
 namespace {
@@ -21,14 +22,15 @@ struct StandInOptions {
 StandInOptions readOptions(const std::vector<std::string>& arguments)
 {
     StandInOptions options;
-    const std::string report = "--standin-report=";
     for (const std::string& arg : arguments) {
         if (arg == "--standin-fail")
             options.fail = true;
         else if (arg == "--standin-hold-frame")
             options.holdFrame = true;
-        else if (arg.starts_with(report))
+#ifdef VELMOR_STANDIN_REPORT
+        else if (constexpr std::string_view report = "--standin-report="; arg.starts_with(report))
             options.reportPath = arg.substr(report.size());
+#endif
     }
     return options;
 }

@@ -17,7 +17,8 @@ namespace velmor::host {
 // its own options from the entry-point arguments:
 //   --standin-fail          the view cannot be created
 //   --standin-hold-frame    no frame is drawn until the view window gets releaseFrameMessage
-//   --standin-report=FILE   appends what it was given and asked (one line each) to FILE
+//   --standin-report=FILE   appends what it was given and asked (one line each) to FILE;
+//                           a test hook, built only into the test build's VELMOR_test.exe
 class StandInEngine : public UiEngine {
 public:
     static constexpr const wchar_t* viewClassName = L"VELMOR_STAND_IN_VIEW";

@@ -87,24 +87,27 @@ protected:
         ASSERT_TRUE(result.finished);
     }
 
-    // Starts VELMOR.exe with its first frame held, lets the probe watch it show and close it.
+    // Starts the host (VELMOR_test.exe: VELMOR.exe with the stand-in's report) with its first
+    // frame held, lets the probe watch it show and close it.
     struct Run {
         QMap<QString, QString> seen;
         WineResult host;
         QStringList report;
+        bool reportWritten = false;
     };
-    Run runWithProbe(const QStringList& arguments) const
+    Run runWithProbe(const QStringList& arguments, const QString& exe = "VELMOR_test.exe") const
     {
         QTemporaryDir dir;
         const QString reportPath = dir.filePath("report.txt");
         QProcess host;
-        startWine(host, "VELMOR.exe",
+        startWine(host, exe,
                   QStringList{"--standin-hold-frame", "--standin-report=" + windowsPath(reportPath)} + arguments);
         const WineResult probe = runWine("host_probe.exe", {"first-frame"});
         Run run;
         run.seen = findings(probe.output);
         run.host = finish(host);
         QFile report(reportPath);
+        run.reportWritten = report.exists();
         if (report.open(QIODevice::ReadOnly | QIODevice::Text))   // written with CRLF
             run.report = QString::fromUtf8(report.readAll()).split('\n', Qt::SkipEmptyParts);
         return run;
@@ -163,6 +166,16 @@ TEST_F(WineHost, WindowPlaceScalesWithMonitorDpi)
         EXPECT_EQ(run.host.exitCode, 0);
     }
     setMonitorDpi(std::nullopt);
+}
+
+// The report is a test hook that appends to any path: the shipped executable has none.
+TEST_F(WineHost, ShippedExecutableWritesNoReport)
+{
+    const Run run = runWithProbe({}, "VELMOR.exe");
+    EXPECT_EQ(run.seen.value("visible-after-frame"), "1");
+    ASSERT_TRUE(run.host.finished);
+    EXPECT_EQ(run.host.exitCode, 0) << run.host.output.toStdString();
+    EXPECT_FALSE(run.reportWritten);
 }
 
 TEST_F(WineHost, FailingViewExitsOneWithoutAWindow)
