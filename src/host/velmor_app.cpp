@@ -165,7 +165,7 @@ QCoro::Task<bool> VelmorApp::start()
     // The engine starts while the window is made (its libtorrent session is made on a worker
     // thread). The window is shown only once the engine has started or failed, so no screen
     // can reach the engine before then.
-    QCoro::Task<std::unique_ptr<TorrentEngine>> engineStart = initEngine();
+    QCoro::Task<std::unique_ptr<TorrentEngine>> engineStart = initEngine(readEngineConfig(*m_store));
     m_qml->load(m_rootDocument);
     delete rootTypes;
 

@@ -52,6 +52,8 @@ inline const QString downloadAction = QStringLiteral("pref_download_action");
 inline const QString engine = QStringLiteral("pref_engine");
 // The search service's base address; empty or absent: the embedded catalog.
 inline const QString serviceUrl = QStringLiteral("vmr_service_url");
+// The most the built-in engine's saved torrents may take, in whole MiB (see engine_init.h).
+inline const QString engineCacheMegabytes = QStringLiteral("pref_engine_cache_mb");
 // The desktop speech recogniser's command line (see command_speech_recognizer.h).
 inline const QString speechCommand = QStringLiteral("vmr_speech_command");
 } // namespace prefs
