@@ -4,6 +4,7 @@
 
 #include "ui/dpad/arrangement_focus.h"
 #include "ui/back_key_catcher.h"
+#include "ui/dpad/focus_group.h"
 #include "ui/dpad/focus_handle.h"
 #include "ui/dpad/focus_target.h"
 #include "ui/dpad/navigation_root.h"
@@ -31,6 +32,8 @@ void registerQmlTypes()
     qmlRegisterType<FocusTarget>("Velmor.Native", 1, 0, "FocusTarget");
     qmlRegisterType<FocusHandle>("Velmor.Native", 1, 0, "FocusHandle");
     qmlRegisterType<NavigationRoot>("Velmor.Native", 1, 0, "NavigationRoot");
+    qmlRegisterUncreatableType<FocusGroup>("Velmor.Native", 1, 0, "FocusGroup",
+                                           QStringLiteral("an attached property: FocusGroup.enabled"));
     qmlRegisterSingletonType<ArrangementFocus>("Velmor.Native", 1, 0, "ArrangementFocus",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new ArrangementFocus; });
     qmlRegisterType<Toaster>("Velmor.Native", 1, 0, "Toaster");

@@ -259,3 +259,48 @@ TEST_F(QuickFixture, ReloadedListKeepsArrowsWithTheToolkit)
     EXPECT_EQ(focused(), find("item3")); // from where the focus was before the reload
     EXPECT_EQ(find("list")->property("currentIndex").toInt(), 0);
 }
+
+TEST_F(QuickFixture, HeldBackKeyIsOneBack)
+{
+    load("BackPage.qml");
+    find("pageButton")->forceActiveFocus();
+    auto* sheet = find("sheet");
+    sheet->setVisible(true);
+    ASSERT_EQ(focused(), sheet);
+
+    // Held for about 1.6 s: one press, then the keyboard's repeats, then one release.
+    for (int k : {Qt::Key_Escape, Qt::Key_Back}) {
+        SCOPED_TRACE(k);
+        root()->setProperty("sheetBacks", 0);
+        root()->setProperty("pageBacks", 0);
+        sheet->setVisible(true);
+        QTest::keyPress(&view(), Qt::Key(k));
+        for (int i = 0; i < 50; ++i)
+            autoRepeatPress(k);
+        QTest::keyRelease(&view(), Qt::Key(k));
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(root()->property("sheetBacks").toInt(), 1);
+        EXPECT_EQ(root()->property("pageBacks").toInt(), 0) << "the repeats reached the page below";
+
+        // The next physical press is the page's Back.
+        key(k);
+        EXPECT_EQ(root()->property("pageBacks").toInt(), 1);
+    }
+}
+
+TEST_F(QuickFixture, FocusedElementRemovedByAReloadLeavesTheFocusOnANeighbour)
+{
+    load("ListPage.qml");
+    // The rows after the third go away while the last one holds the focus.
+    find("item4")->forceActiveFocus();
+    root()->setProperty("count", 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == find("item2"); }, 3000))
+        << (focused() ? qPrintable(focused()->objectName() + focused()->metaObject()->className()) : "no focus");
+
+    // Hidden rather than destroyed: the same.
+    find("item1")->setVisible(false);
+    find("item0")->forceActiveFocus();
+    find("item0")->setVisible(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == find("item2"); }, 3000))
+        << (focused() ? qPrintable(focused()->objectName()) : "no focus");
+}

@@ -135,7 +135,7 @@ TEST(SpatialNavigator, TallTilesBesideTheSidebarAtTvSizes)
         {"right from the last entry enters the same tile", firstEntry + 5, Direction::Right, 0},
         {"left from the tile picks the entry nearest its middle", 0, Direction::Left, firstEntry + 5},
         {"right from the tile goes to its neighbour", 0, Direction::Right, 1},
-        {"up from the tile reaches the chip over it", 0, Direction::Up, 2},
+        {"up from the tile reaches the chip over its middle", 0, Direction::Up, 3},
         {"down from the chip returns to the tile under it", 2, Direction::Down, 0},
     };
     for (const auto& c : cases)
@@ -178,4 +178,87 @@ TEST(SpatialNavigator, NothingFocusedEntersAtTheTopLeft)
     const auto tiles = grid();
     EXPECT_EQ(SpatialNavigator::pick(tiles, std::nullopt, Direction::Down, 0), 0);
     EXPECT_EQ(SpatialNavigator::pick({}, std::nullopt, Direction::Down, 0), -1);
+}
+
+namespace {
+
+// The wide home screen at 1920×1080 in groups: filter bar (group 0: a drop-down, two chips),
+// left column (group 1: four buttons, five categories, "Настройки" at the bottom), content
+// (group 2, entered sideways at its first tile shown). Tiles 405×700 in rows of four; the third row lies below the fold.
+struct WideHome {
+    enum Group { FilterBar, LeftColumn, Content };
+    std::vector<FocusCandidate> all;
+    int chip = 0, dropdown = 0, button = 0, entry = 0, settings = 0, tile = 0;
+
+    WideHome()
+    {
+        const std::vector<int> filterBar{FilterBar}, leftColumn{LeftColumn}, content{Content};
+        dropdown = int(all.size());
+        all.push_back({QRectF(12, 76, 170, 34), 0, filterBar});
+        chip = int(all.size());
+        all.push_back({QRectF(342, 76, 124, 32), 0, filterBar});
+        all.push_back({QRectF(700, 76, 56, 32), 0, filterBar});
+        button = int(all.size());
+        for (int i = 0; i < 4; ++i)
+            all.push_back({QRectF(12 + 52 * i, 140, 44, 44), 0, leftColumn});
+        entry = int(all.size());
+        for (int i = 0; i < 5; ++i)
+            all.push_back({QRectF(8, 198 + 48 * i, 220, 44), 0, leftColumn});
+        settings = int(all.size());
+        all.push_back({QRectF(8, 1020, 220, 44), 0, leftColumn});
+        tile = int(all.size());
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                all.push_back({QRectF(252 + c * 415, 130 + r * 710, 405, 700), 0, content, r < 2});
+    }
+
+    std::vector<velmor::FocusGroupRule> rules() const
+    {
+        return {{}, {}, {.entersSidewaysAtFirstShown = true, .rect = QRectF(237, 120, 1667, 960)}};
+    }
+    int move(int from, Direction d) const { return SpatialNavigator::pick(all, all[from], d, 0, rules()); }
+};
+
+} // namespace
+
+TEST(SpatialNavigator, MovesStayInTheirGroupUntilNothingLiesThatWay)
+{
+    const WideHome home;
+    const int lastEntry = home.entry + 4;
+    const int tileBelowFold = home.tile + 8;
+    const Case cases[] = {
+        // A tile 30 px aside and near below loses to "Настройки" far down the same column.
+        {"down from the last category reaches Настройки", lastEntry, Direction::Down, home.settings},
+        {"up from Настройки reaches the last category", home.settings, Direction::Up, lastEntry},
+        {"down from Настройки stays: only a tile below the fold lies that way", home.settings,
+         Direction::Down, -1},
+        {"up from the first category reaches the buttons", home.entry, Direction::Up, home.button + 2},
+        {"up from a button leaves the column for the filter bar", home.button, Direction::Up, home.dropdown},
+        {"down from the drop-down reaches the button under its middle", home.dropdown, Direction::Down,
+         home.button + 1},
+        {"right from any category enters the first tile shown", lastEntry, Direction::Right, home.tile},
+        {"right from Настройки enters the first tile shown", home.settings, Direction::Right, home.tile},
+        {"left from the first tile reaches the category by its middle", home.tile, Direction::Left, lastEntry},
+        {"down inside the content goes on below the fold", home.tile + 4, Direction::Down, tileBelowFold},
+        {"up from the first row leaves for the chip over it", home.tile, Direction::Up, home.chip},
+        {"down from the chip enters the content at the tile under it", home.chip, Direction::Down, home.tile},
+        {"down from a chip over the second tile enters there", home.chip + 1, Direction::Down, home.tile + 1},
+        {"right from the filter bar's end, above the content, is a plain move", home.chip + 1,
+         Direction::Right, home.tile + 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(home.move(c.from, c.direction), c.expected) << c.name;
+}
+
+TEST(SpatialNavigator, FirstPressEntersAtTheMarkedEntryWhenItIsShown)
+{
+    // A pushed page: back arrow at the top, rows below, the third row marked as the entry.
+    std::vector<FocusCandidate> page = {{QRectF(8, 8, 40, 40), 0}};
+    for (int i = 0; i < 3; ++i)
+        page.push_back({QRectF(16, 80 + 60 * i, 600, 52), 0, {}, true, i == 2});
+    EXPECT_EQ(SpatialNavigator::pick(page, std::nullopt, Direction::Down, 0), 3);
+    page[3].shown = false; // scrolled away: the top-left element shown instead
+    EXPECT_EQ(SpatialNavigator::pick(page, std::nullopt, Direction::Down, 0), 0);
+    page[0].shown = false;
+    EXPECT_EQ(SpatialNavigator::pick(page, std::nullopt, Direction::Down, 0), 1);
 }

@@ -21,6 +21,11 @@ FocusTarget::FocusTarget(QQuickItem* parent) : QQuickItem(parent)
     connect(this, &QQuickItem::visibleChanged, this, [this] {
         refreshHandle();
         scheduleAutofocus();
+        // A hidden item keeps the keyboard focus in Qt Quick; the D-pad focus must not stay
+        // on an element nobody sees.
+        if (!isVisible() && hasActiveFocus())
+            if (NavigationRoot* root = NavigationRoot::rootOf(this))
+                root->focusedTargetHidden();
     });
 }
 
@@ -37,6 +42,14 @@ void FocusTarget::setAutofocus(bool on)
     m_autofocus = on;
     emit autofocusChanged();
     scheduleAutofocus();
+}
+
+void FocusTarget::setEntry(bool on)
+{
+    if (m_entry == on)
+        return;
+    m_entry = on;
+    emit entryChanged();
 }
 
 void FocusTarget::setHoldInterval(int ms)
@@ -159,7 +172,7 @@ void FocusTarget::focusInEvent(QFocusEvent* event)
 {
     QQuickItem::focusInEvent(event);
     if (NavigationRoot* root = NavigationRoot::rootOf(this); root && parentItem())
-        root->rememberFocus(parentItem()->mapRectToScene(QRectF(x(), y(), width(), height())));
+        root->rememberFocus(this, parentItem()->mapRectToScene(QRectF(x(), y(), width(), height())));
     ScrollIntoView::reveal(this);
 }
 

@@ -15,6 +15,9 @@ namespace velmor {
 class FocusTarget : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(bool autofocus READ autofocus WRITE setAutofocus NOTIFY autofocusChanged)
+    // Where the first arrow press lands when nothing in its page holds the focus (the
+    // first element of the page's content rather than the back arrow above it).
+    Q_PROPERTY(bool entry READ entry WRITE setEntry NOTIFY entryChanged)
     Q_PROPERTY(int holdInterval READ holdInterval WRITE setHoldInterval NOTIFY holdIntervalChanged)
     Q_PROPERTY(velmor::FocusHandle* handle READ handle WRITE setHandle NOTIFY handleChanged)
     Q_PROPERTY(bool pressed READ pressed NOTIFY pressedChanged)
@@ -27,6 +30,8 @@ public:
 
     bool autofocus() const { return m_autofocus; }
     void setAutofocus(bool on);
+    bool entry() const { return m_entry; }
+    void setEntry(bool on);
     int holdInterval() const { return m_holdTimer.interval(); }
     void setHoldInterval(int ms);
     FocusHandle* handle() const { return m_handle; }
@@ -44,6 +49,7 @@ signals:
     void activated();
     void held();
     void autofocusChanged();
+    void entryChanged();
     void holdIntervalChanged();
     void handleChanged();
     void pressedChanged();
@@ -73,6 +79,7 @@ private:
     bool m_heldFired = false;
     bool m_pointerDown = false;
     bool m_autofocus = false;
+    bool m_entry = false;
 };
 
 } // namespace velmor

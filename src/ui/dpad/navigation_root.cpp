@@ -7,6 +7,8 @@
 #include <QMetaMethod>
 #include <QQuickWindow>
 
+#include "ui/dpad/arrangement_focus.h"
+#include "ui/dpad/focus_candidates.h"
 #include "ui/dpad/focus_target.h"
 #include "ui/dpad/spatial_navigator.h"
 
@@ -19,14 +21,6 @@ QList<QPointer<NavigationRoot>>& activeRoots()
 {
     static QList<QPointer<NavigationRoot>> roots;
     return roots;
-}
-
-// Where the element sits in the layout; its own transform (a focus scale) is left out
-// so that a focused element is not seen as larger than its neighbours.
-QRectF sceneRect(const QQuickItem* item)
-{
-    const QRectF local(item->x(), item->y(), item->width(), item->height());
-    return item->parentItem() ? item->parentItem()->mapRectToScene(local) : local;
 }
 
 FocusTarget* targetAround(QQuickItem* item)
@@ -183,13 +177,21 @@ bool NavigationRoot::moveFocus(QQuickItem* from, KeyRoles::Role arrow)
     QQuickItem* source = targetAround(from);
     if (!source)
         source = from;
+    FocusCandidates described;
     std::optional<FocusCandidate> origin;
     if (auto* sourceRoot = rootOf(source)) {
         const int layer = int(stack.indexOf(sourceRoot));
-        if (layer >= 0 && !isStranded(source))
-            origin = FocusCandidate{sceneRect(source), layer};
-        else if (layer >= 0 && sourceRoot->m_lastFocusRect)
-            origin = FocusCandidate{*sourceRoot->m_lastFocusRect, layer};
+        if (layer >= 0) {
+            // A stranded focus (its element went away) starts from where that element was,
+            // in the groups of the view that holds the focus now.
+            origin = described.describe(source, sourceRoot, layer);
+            if (isStranded(source)) {
+                if (sourceRoot->m_lastFocusRect)
+                    origin->rect = *sourceRoot->m_lastFocusRect;
+                else
+                    origin.reset();
+            }
+        }
     }
 
     std::vector<FocusCandidate> candidates;
@@ -198,11 +200,12 @@ bool NavigationRoot::moveFocus(QQuickItem* from, KeyRoles::Role arrow)
         for (FocusTarget* t : stack[layer]->targets()) {
             if (t == source)
                 continue;
-            candidates.push_back({sceneRect(t), layer});
+            candidates.push_back(described.describe(t, stack[layer], layer));
             items.append(t);
         }
     }
-    const int picked = SpatialNavigator::pick(candidates, origin, *direction, int(stack.size()) - 1);
+    const int picked = SpatialNavigator::pick(candidates, origin, *direction, int(stack.size()) - 1,
+                                              described.rules());
     if (picked < 0)
         return false;
     items[picked]->forceActiveFocus(Qt::OtherFocusReason);
@@ -217,7 +220,79 @@ bool NavigationRoot::moveFocus(int qtArrowKey)
     return moveFocus(focus ? focus : this, KeyRoles::roleOf(qtArrowKey));
 }
 
-void NavigationRoot::rememberFocus(const QRectF& rect) { m_lastFocusRect = rect; }
+void NavigationRoot::rememberFocus(FocusTarget* target, const QRectF& rect)
+{
+    m_lastFocusRect = rect;
+    m_lastFocus = target;
+    m_lastFocusKey = ArrangementFocus::keyOf(target);
+}
+
+void NavigationRoot::focusedTargetHidden() { scheduleRecovery(); }
+
+void NavigationRoot::onWindowFocusChanged()
+{
+    // The focused element may have been destroyed (a list reloaded its rows) and the
+    // focus fallen back to this scope or a view in it; recoverFocus() tells once it is gone.
+    QQuickItem* focus = m_window ? m_window->activeFocusItem() : nullptr;
+    if (!m_activating && m_lastFocusRect && focus && rootOf(focus) == this && isStranded(focus))
+        scheduleRecovery();
+}
+
+void NavigationRoot::scheduleRecovery()
+{
+    if (m_recoveryPending)
+        return;
+    m_recoveryPending = true;
+    // Once the reload or relayout that took the element has finished.
+    QMetaObject::invokeMethod(this, &NavigationRoot::recoverFocus, Qt::QueuedConnection);
+}
+
+void NavigationRoot::recoverFocus()
+{
+    m_recoveryPending = false;
+    QQuickItem* focus = m_window ? m_window->activeFocusItem() : nullptr;
+    if (!isTop() || !focus || rootOf(focus) != this || !m_lastFocusRect)
+        return;
+    // Lost: the focused element is hidden, or the focus is stranded after the element that
+    // held it went away (a view deletes a removed row later: it is not taken back).
+    auto* focusedTarget = qobject_cast<FocusTarget*>(focus);
+    const bool lost = focusedTarget ? !focusedTarget->isVisible() : isStranded(focus);
+    if (!lost)
+        return;
+
+    QList<FocusTarget*> all = targets();
+    all.removeAll(m_lastFocus.data());
+    FocusCandidates described;
+    const FocusCandidate from = described.describe(focus, this, 0);
+    if (!m_lastFocusKey.isEmpty()) {
+        for (FocusTarget* t : all) {
+            if (ArrangementFocus::keyOf(t) == m_lastFocusKey && described.describe(t, this, 0).shown) {
+                t->forceActiveFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+    // The nearest element on screen, in the group the lost one was in when it has one.
+    const QPointF was = m_lastFocusRect->center();
+    FocusTarget* best = nullptr;
+    bool bestInGroup = false;
+    double bestDistance = 0;
+    for (FocusTarget* t : all) {
+        const FocusCandidate c = described.describe(t, this, 0);
+        if (!c.shown)
+            continue;
+        const bool inGroup = !from.groups.empty() && !c.groups.empty() && c.groups.front() == from.groups.front();
+        const QPointF d = c.rect.center() - was;
+        const double distance = d.x() * d.x() + d.y() * d.y();
+        if (!best || (inGroup && !bestInGroup) || (inGroup == bestInGroup && distance < bestDistance)) {
+            best = t;
+            bestInGroup = inGroup;
+            bestDistance = distance;
+        }
+    }
+    if (best)
+        best->forceActiveFocus(Qt::OtherFocusReason);
+}
 
 bool NavigationRoot::eventFilter(QObject* watched, QEvent* event)
 {
@@ -260,8 +335,11 @@ void NavigationRoot::activate()
     if (m_window != window()) {
         if (m_window)
             m_window->removeEventFilter(this);
+        disconnect(m_focusWatch);
         m_window = window();
         m_window->installEventFilter(this);
+        m_focusWatch = connect(m_window, &QQuickWindow::activeFocusItemChanged, this,
+                               &NavigationRoot::onWindowFocusChanged);
     }
     m_active = true;
     activeRoots().removeAll(this);
@@ -271,8 +349,11 @@ void NavigationRoot::activate()
         m_returnFocus = focus;
     // The new scope takes the keys; with no element focused inside it, it holds them
     // itself and the first arrow enters it.
-    if (!(focus && (focus == this || isAncestorOf(focus))))
+    if (!(focus && (focus == this || isAncestorOf(focus)))) {
+        m_activating = true;
         forceActiveFocus(Qt::OtherFocusReason);
+        m_activating = false;
+    }
     notifyTops(m_window);
     QMetaObject::invokeMethod(this, [this] {
         for (FocusTarget* t : targets())
@@ -311,7 +392,10 @@ void NavigationRoot::keyPressEvent(QKeyEvent* event)
         static const QMetaMethod backSignal = QMetaMethod::fromSignal(&NavigationRoot::backRequested);
         // Without a handler the key travels on to the app's own back handling.
         if (isSignalConnected(backSignal)) {
-            emit backRequested();
+            // One physical press is one Back: the repeats of a held key would close the
+            // layer and then the app.
+            if (!event->isAutoRepeat())
+                emit backRequested();
             event->accept();
         } else {
             event->ignore();

@@ -42,7 +42,10 @@ public:
 
     // Called by FocusTarget on focus: where the next arrow starts from if the focused
     // element disappears (a list reloads) and the focus falls back to a scope.
-    void rememberFocus(const QRectF& sceneRect);
+    void rememberFocus(FocusTarget* target, const QRectF& sceneRect);
+    // Called by FocusTarget when it is hidden while it holds the focus: the focus moves on
+    // to an element on screen, as when the focused element is destroyed.
+    void focusedTargetHidden();
 
 signals:
     void backRequested();
@@ -57,6 +60,11 @@ protected:
 
 private:
     void updateActive();
+    void onWindowFocusChanged();
+    // Gives the focus, lost with its element, to the element with the same key (the same
+    // record) or else to the nearest one on screen; once the current event is handled.
+    void scheduleRecovery();
+    void recoverFocus();
     void activate();
     void deactivate();
     static QList<NavigationRoot*> stackOf(QQuickWindow* window);
@@ -66,7 +74,12 @@ private:
     QPointer<QQuickItem> m_returnFocus;
     bool m_active = false;
     bool m_wasTop = false;
+    bool m_activating = false;
+    bool m_recoveryPending = false;
     std::optional<QRectF> m_lastFocusRect;
+    QPointer<FocusTarget> m_lastFocus;
+    QString m_lastFocusKey;
+    QMetaObject::Connection m_focusWatch;
 };
 
 } // namespace velmor
