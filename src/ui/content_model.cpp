@@ -1,5 +1,7 @@
 #include "ui/content_model.h"
 
+#include <algorithm>
+
 #include "ui/tile_data.h"
 
 namespace velmor {
@@ -84,6 +86,24 @@ QVariantMap ContentModel::tileFor(std::size_t record) const
     tile.insert(QStringLiteral("favorite"),
                 m_favorites.contains(QString::fromStdString((*m_items)[record].title)));
     return tile;
+}
+
+int ContentModel::rowOfRecord(int position) const
+{
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const auto& records = m_rows[i].records;
+        if (std::find(records.begin(), records.end(), static_cast<std::size_t>(position)) != records.end())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int ContentModel::recordFromRow(int row) const
+{
+    for (std::size_t i = static_cast<std::size_t>(std::max(row, 0)); i < m_rows.size(); ++i)
+        if (!m_rows[i].records.empty())
+            return static_cast<int>(m_rows[i].records.front());
+    return -1;
 }
 
 int ContentModel::rowCount(const QModelIndex& parent) const

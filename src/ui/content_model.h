@@ -44,6 +44,11 @@ public:
 
     const std::vector<Row>& rows() const { return m_rows; }
 
+    // The first row that shows the record at `position` in the loaded records; -1 if none.
+    Q_INVOKABLE int rowOfRecord(int position) const;
+    // The first record shown in `row` or in a row after it; -1 if none.
+    Q_INVOKABLE int recordFromRow(int row) const;
+
 private:
     QVariantMap tileFor(std::size_t record) const;
 

@@ -83,6 +83,7 @@ NavigationRoot {
     ListView {
         id: list
         objectName: "favoritesList"
+        FocusGroup.enabled: true
         visible: page.favorites.count > 0
         anchors.top: topBar.bottom
         anchors.bottom: parent.bottom
@@ -97,6 +98,8 @@ NavigationRoot {
             required property var modelData
             required property int index
             objectName: "favoriteRow" + index
+            // The first arrow press lands on the newest favorite, not on the back arrow.
+            entry: index === 0
             width: ListView.view.width
             item: modelData
             favorite: true

@@ -9,10 +9,38 @@ import Velmor.Native
 // load lazily; a filter change re-creates only the visible rows.
 Item {
     id: area
+    // A D-pad group entered sideways at its first tile on screen: Right from the left column
+    // lands on the first title shown, whichever entry it comes from.
+    FocusGroup.enabled: true
+    FocusGroup.enterSidewaysAtFirstShown: true
 
     required property HomeScreenState home
     signal openRequested(int record)
     signal favoriteRequested(int record)
+
+    // The first record whose row shows at the top of the list; -1 when none.
+    function firstShownRecord() {
+        if (!sections.visible)
+            return -1
+        return area.home.content.recordFromRow(sections.indexAt(1, sections.contentY + sections.topMargin + 1))
+    }
+
+    // Scrolls so that `topRecord`'s row starts the list and `focusedRecord`'s row is in
+    // view (each -1 for none): where the reader was before the arrangement changed.
+    function showRecords(topRecord, focusedRecord) {
+        const top = topRecord >= 0 ? area.home.content.rowOfRecord(topRecord) : -1
+        if (top >= 0)
+            sections.positionViewAtIndex(top, ListView.Beginning)
+        const focused = focusedRecord >= 0 ? area.home.content.rowOfRecord(focusedRecord) : -1
+        if (focused >= 0)
+            sections.positionViewAtIndex(focused, ListView.Contain)
+    }
+
+    // Every load shows its page from the top: a category chosen starts at its first titles.
+    Connections {
+        target: area.home
+        function onLoadFinished() { sections.positionViewAtBeginning() }
+    }
 
     BusyIndicator {
         anchors.centerIn: parent
@@ -127,6 +155,12 @@ Item {
             required property var tile
             required property int columns
             width: ListView.view.width - 30
+            // A row waiting in the view's pool for reuse keeps its last position but is
+            // not drawn: the D-pad must not land on its tiles.
+            property bool pooled: false
+            visible: !pooled
+            ListView.onPooled: pooled = true
+            ListView.onReused: pooled = false
             sourceComponent: kind === "header" ? headerRow
                            : kind === "grid" ? gridRow
                            : kind === "row" ? listRow : spaceRow

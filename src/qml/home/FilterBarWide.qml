@@ -7,6 +7,7 @@ import Velmor.Native
 Item {
     id: bar
     objectName: "filterBar"
+    FocusGroup.enabled: true
 
     required property HomeScreenState home
 

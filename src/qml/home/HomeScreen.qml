@@ -31,13 +31,19 @@ NavigationRoot {
         portraitShown = portrait
         arranged = true
     }
+    // The new arrangement opens where the reader was: the same titles at the top of the
+    // content and the focus on the same element (the same record's tile).
     onPortraitChanged: {
         if (!arranged)
             return
         const key = ArrangementFocus.keyOf(Window.window ? Window.window.activeFocusItem : null)
+        const focusedRecord = key.startsWith("record:") ? parseInt(key.slice(7)) : -1
+        const topRecord = arrangement.item ? arrangement.item.content.firstShownRecord() : -1
         portraitShown = portrait
-        Qt.callLater(() => ArrangementFocus.restore(arrangement.item, key,
-                                                    portraitShown ? "menuCustom" : "", screenFocus))
+        Qt.callLater(() => {
+            arrangement.item.content.showRecords(topRecord, focusedRecord)
+            ArrangementFocus.restore(arrangement.item, key, portraitShown ? "menuCustom" : "", screenFocus)
+        })
     }
 
     function openPage(component, properties) {

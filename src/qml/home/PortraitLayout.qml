@@ -10,6 +10,7 @@ Item {
     id: portrait
 
     required property HomeScreenState home
+    readonly property ContentArea content: contentArea
     signal openRequested(int record)
     signal favoriteRequested(int record)
     signal favoritesRequested()
@@ -104,6 +105,7 @@ Item {
         }
 
         ContentArea {
+            id: contentArea
             home: portrait.home
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -1,10 +1,12 @@
 import QtQuick
 import Velmor
+import Velmor.Native
 
 // The portrait top bar: the pulsing "VELMOR" cell (opens the menu sheet), favorites, voice,
 // search and the grid/list toggle.
 Item {
     id: bar
+    FocusGroup.enabled: true
 
     property bool listView: false
     signal menuRequested()

@@ -12,6 +12,7 @@ Item {
     required property HomeScreenState home
     property bool showHeader: true
     property FocusHandle sidebarFocus
+    readonly property ContentArea content: contentArea
     signal openRequested(int record)
     signal favoriteRequested(int record)
     signal favoritesRequested()
@@ -37,7 +38,11 @@ Item {
             Layout.fillHeight: true
             spacing: 0
 
+            // The left column: a D-pad group, so Down from the last category reaches
+            // "Настройки" and Up from it the buttons, however near a tile may be.
             ColumnLayout {
+                objectName: "leftColumn"
+                FocusGroup.enabled: true
                 Layout.preferredWidth: 236
                 Layout.maximumWidth: 236
                 Layout.fillWidth: false
@@ -74,6 +79,7 @@ Item {
                 color: Colors.divider
             }
             ContentArea {
+                id: contentArea
                 home: wide.home
                 Layout.fillWidth: true
                 Layout.fillHeight: true

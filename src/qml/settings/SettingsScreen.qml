@@ -64,6 +64,8 @@ NavigationRoot {
             // 1. The category header: shows or hides the checklist.
             SettingsRow {
                 objectName: "categoriesHeader"
+                // The first arrow press on the page lands here.
+                entry: true
                 width: body.width
                 height: 48
                 onActivated: settings.toggleCategoriesExpanded()

@@ -63,6 +63,8 @@ NavigationRoot {
     Flickable {
         id: body
         objectName: "variantsBody"
+        // Down from the last card leaves the body for the buttons below it.
+        FocusGroup.enabled: true
         visible: !page.preparing
         anchors.top: topBar.bottom
         anchors.bottom: buttons.top
@@ -108,6 +110,9 @@ NavigationRoot {
                         width: parent.width
                         variant: modelData
                         selected: index === page.screenState.selected
+                        // The first arrow press on the page lands on the chosen release,
+                        // one Down away from "Смотреть".
+                        entry: selected
                         onActivated: page.screenState.selected = index
                     }
                 }
@@ -118,6 +123,8 @@ NavigationRoot {
     // Watch and Download: halves of the row, each 180 wide and centred above 800.
     Row {
         id: buttons
+        objectName: "actionButtons"
+        FocusGroup.enabled: true
         visible: !page.preparing
         readonly property real half: (width - spacing) / 2
         readonly property real buttonWidth: page.width > 800 ? 180 : half
