@@ -56,20 +56,29 @@ Focusable {
     Popup {
         id: list
         parent: Overlay.overlay
-        // Placed under the drop-down each time it opens (the bar may have scrolled).
+        // Placed each time it opens (the bar or page may have scrolled): under the
+        // drop-down when the whole list fits there or there is more room below than above,
+        // otherwise over it; as tall as the list, or as the room allows, scrolling then.
         // Each opening starts at the chosen entry, not where the last one was left (set
         // before the list shows, so a key pressed during its entry animation lands there).
         onAboutToShow: {
-            const below = dropdown.mapToItem(null, 0, dropdown.height + 4)
-            x = Math.max(8, Math.min(below.x, parent.width - width - 8))
-            y = below.y
+            const gap = 4
+            const edge = 8
+            const top = dropdown.mapToItem(null, 0, 0)
+            const wanted = dropdown.entries.length * list.entryHeight + topPadding + bottomPadding
+            const roomBelow = parent.height - (top.y + dropdown.height + gap) - edge
+            const roomAbove = top.y - gap - edge
+            const openBelow = roomBelow >= wanted || roomBelow >= roomAbove
+            height = Math.max(0, Math.min(wanted, openBelow ? roomBelow : roomAbove))
+            x = Math.max(edge, Math.min(top.x, parent.width - width - edge))
+            y = openBelow ? top.y + dropdown.height + gap : top.y - gap - height
             entriesView.positionViewAtIndex(dropdown.chosenIndex, ListView.Contain)
             const chosen = entriesView.itemAtIndex(dropdown.chosenIndex)
             if (chosen)
                 chosen.focus = true
         }
+        readonly property int entryHeight: 34
         width: Math.max(dropdown.width, 240)
-        height: Math.min(entriesView.contentHeight + 12, (parent ? parent.height : 600) - y - 12)
         padding: 6
         modal: true
         dim: false
@@ -88,7 +97,7 @@ Focusable {
                     required property var modelData
                     required property int index
                     width: ListView.view.width
-                    height: 34
+                    height: list.entryHeight
                     focusMark: "row"
                     markColor: Colors.accentLight
                     markRadius: 6
