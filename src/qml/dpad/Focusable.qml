@@ -14,6 +14,9 @@ FocusTarget {
 
     property string focusMark: "default"
     property color markColor: markSpec.color
+    // The outline's colour while not focused, for families that keep one at rest: never the
+    // focus colour, so that only the focused element wears it.
+    property color markIdleColor: markSpec.idleColor !== undefined ? markSpec.idleColor : markColor
     property real markRadius: markSpec.radius
     // Space at the bottom of the element that the mark leaves out (a row's gap below it).
     property real markBottomInset: 0
@@ -28,7 +31,7 @@ FocusTarget {
         switch (focusMark) {
         case "card":      return { width: 3,   idleWidth: 0,   glow: 14, ms: 150, scale: 1,    color: Colors.accent,      radius: 12 }
         case "row":       return { width: 2,   idleWidth: 0,   glow: 0,  ms: 120, scale: 1,    color: Colors.accent,      radius: 9 }
-        case "button":    return { width: 3,   idleWidth: 1.5, glow: 10, ms: 150, scale: 1,    color: Colors.accent,      radius: 12 }
+        case "button":    return { width: 3,   idleWidth: 1.5, glow: 10, ms: 150, scale: 1,    color: Colors.accent,      radius: 12, idleColor: Colors.divider }
         case "action":    return { width: 1.5, idleWidth: 1.5, glow: 12, ms: 150, scale: 1,    color: Colors.accent,      radius: 12 }
         case "rowButton": return { width: 3,   idleWidth: 0,   glow: 0,  ms: 0,   scale: 1,    color: Colors.accentLight, radius: 8 }
         case "entry":     return { width: 2,   idleWidth: 0,   glow: 8,  ms: 120, scale: 1,    color: Colors.accentLight, radius: 10 }
@@ -89,7 +92,7 @@ FocusTarget {
         color: "transparent"
         radius: root.markRadius + root.markOutset
         antialiasing: true
-        border.color: root.markColor
+        border.color: root.markVisible ? root.markColor : root.markIdleColor
         border.width: root.markVisible ? root.markSpec.width : root.markSpec.idleWidth
         opacity: root.markVisible || root.markSpec.idleWidth > 0 ? 1 : 0
         visible: border.width > 0 && opacity > 0

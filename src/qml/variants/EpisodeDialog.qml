@@ -128,9 +128,12 @@ Popup {
                 objectName: "episodeCancel"
                 width: parent.width
                 height: 44
-                focusMark: "button"
+                // At rest a plain button; focused it wears the same ring as a focused row.
+                focusMark: "row"
+                markColor: Colors.accentLight
+                markRadius: 12
                 onActivated: dialog.screenState.cancelEpisode()
-                Rectangle { anchors.fill: parent; radius: 12; color: Colors.background; border.color: Colors.accent; border.width: 1.5 }
+                Rectangle { anchors.fill: parent; radius: 12; color: Colors.background; border.color: Colors.divider; border.width: 1 }
                 Text {
                     anchors.centerIn: parent
                     text: "Отмена"

@@ -12,6 +12,9 @@ Focusable {
     focusMark: "row"
     markColor: Colors.accentLight
     markRadius: 10
+    // The focus ring stands apart from the card, so it never reads as the selected card's
+    // own thick border.
+    markOutset: 4
     implicitHeight: 48
 
     Rectangle {
