@@ -104,6 +104,11 @@ void PreferenceStore::sync()
         throw std::runtime_error("the preference store could not be written");
 }
 
+QString PreferenceStore::fileName() const
+{
+    return m_settings->fileName();
+}
+
 HomeSettings readHomeSettings(const PreferenceStore& store)
 {
     HomeSettings settings;

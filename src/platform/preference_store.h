@@ -34,6 +34,9 @@ public:
     // Flushes to disk; throws std::runtime_error when the store cannot be written.
     void sync();
 
+    // The file the store lives in (on Linux the native store is a file too).
+    QString fileName() const;
+
     // Where tests point the default store: $VELMOR_SETTINGS_FILE when set.
     static QString overridePath();
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "core/torrent.h"
@@ -105,6 +108,39 @@ TEST_F(FavoritesServiceTest, EveryToggleNotifiesEachListenerOnceAfterStoring)
     FavoritesService::removeListener(id2);   // not registered any more: nothing happens
     EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2}));
     EXPECT_EQ(other, 3);
+}
+
+// Two running instances toggle at the same time, each its own titles: neither loses the
+// other's changes, and a toggle that waits for the other's lock still succeeds.
+TEST_F(FavoritesServiceTest, TwoInstancesTogglingTogetherKeepEachOthersFavorites)
+{
+    constexpr int perInstance = 40;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMOR_SETTINGS_FILE"), dir.filePath(QStringLiteral("prefs.ini")));
+    QProcess first;
+    QProcess second;
+    for (auto [child, prefix] : {std::pair{&first, "a"}, std::pair{&second, "b"}}) {
+        child->setProcessEnvironment(env);
+        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child->start(QStringLiteral(FAVORITES_TOGGLER), {QString::fromLatin1(prefix), QString::number(perInstance)});
+        ASSERT_TRUE(child->waitForStarted(10000));
+    }
+    first.write("go\n");
+    second.write("go\n");
+    for (QProcess* child : {&first, &second}) {
+        ASSERT_TRUE(child->waitForFinished(60000));
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 0);
+    }
+
+    std::vector<std::string> expected;
+    for (const char* prefix : {"a", "b"})
+        for (int i = 0; i < perInstance; ++i)
+            expected.push_back(prefix + std::to_string(i));
+    auto stored = titles();
+    std::sort(stored.begin(), stored.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(stored, expected);
 }
 
 } // namespace
