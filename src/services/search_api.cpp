@@ -1,7 +1,5 @@
 #include "services/search_api.h"
 
-#include <memory>
-
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -10,6 +8,7 @@
 #include <QCoroNetworkReply>
 
 #include "platform/debug_log.h"
+#include "services/body_limit.h"
 
 namespace velmor {
 namespace {
@@ -104,7 +103,8 @@ QCoro::Task<std::vector<Torrent>> SearchApi::search(QString query, QString sort,
              + quoted(category) + QStringLiteral(" -> ") + url.toString(QUrl::FullyEncoded));
 
     QNetworkRequest request(url);
-    std::unique_ptr<QNetworkReply> reply(manager().get(request));
+    ReplyPtr reply(manager().get(request));
+    const BodyLimit* bodyLimit = BodyLimit::attach(reply.get(), BodyLimit::kSearchBytes);
 
     // One limit for the whole exchange, not per inactivity interval.
     bool timedOut = false;
@@ -119,6 +119,8 @@ QCoro::Task<std::vector<Torrent>> SearchApi::search(QString query, QString sort,
     co_await qCoro(reply.get()).waitForFinished();
     limit.stop();
 
+    if (bodyLimit->exceeded())
+        throw SearchError(bodyLimit->errorText().toStdString());
     if (timedOut) {
         throw SearchError(QStringLiteral("time-out: no answer within %1 s")
                               .arg(g_timeout.count() / 1000.0)

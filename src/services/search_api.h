@@ -14,7 +14,8 @@ class QNetworkAccessManager;
 
 namespace velmor {
 
-// A failed search: network error, time-out, HTTP status ("API 404"), malformed answer.
+// A failed search: network error, time-out, HTTP status ("API 404"), malformed answer,
+// an answer over the size cap.
 class SearchError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

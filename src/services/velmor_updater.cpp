@@ -12,6 +12,7 @@
 #include "core/product_version.h"
 #include "platform/debug_log.h"
 #include "platform/package_info.h"
+#include "services/body_limit.h"
 #include "services/search_api.h"
 #include "services/update_offer.h"
 
@@ -29,9 +30,10 @@ std::int64_t installedBuild()
     return buildNumberValue((g_installed ? g_installed->second : PackageInfo::buildNumber()).toStdString());
 }
 
+// Toasts do not depend on the screen: the messenger outlives it.
 void toast(const UpdateContext& context, const QString& text)
 {
-    if (context.screen && context.toast)
+    if (context.toast)
         context.toast(text);
 }
 
@@ -73,9 +75,10 @@ QUrl VelmorUpdater::manifestUrl()
 
 QCoro::Task<std::optional<UpdateManifest>> VelmorUpdater::fetchManifest()
 {
-    // A client of its own for this one request.
-    QNetworkAccessManager client;
-    std::unique_ptr<QNetworkReply> reply(client.get(QNetworkRequest(manifestUrl())));
+    // A client of its own for this one request; the reply, its child, goes with it.
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
+    QNetworkReply* reply = client->get(QNetworkRequest(manifestUrl()));
+    const BodyLimit* bodyLimit = BodyLimit::attach(reply, BodyLimit::kManifestBytes);
 
     // Three limits: sending, receiving once sent, and the whole request.
     const UpdateLimits limits = g_limits;
@@ -83,7 +86,7 @@ QCoro::Task<std::optional<UpdateManifest>> VelmorUpdater::fetchManifest()
     QTimer sendLimit, receiveLimit, totalLimit;
     for (QTimer* timer : {&sendLimit, &receiveLimit, &totalLimit})
         timer->setSingleShot(true);
-    auto expire = [&expired, r = reply.get()](const char* what) {
+    auto expire = [&expired, r = reply](const char* what) {
         if (expired.isEmpty())
             expired = QString::fromLatin1(what);
         r->abort();
@@ -91,17 +94,19 @@ QCoro::Task<std::optional<UpdateManifest>> VelmorUpdater::fetchManifest()
     QObject::connect(&sendLimit, &QTimer::timeout, [&] { expire("sending the request"); });
     QObject::connect(&receiveLimit, &QTimer::timeout, [&] { expire("receiving the answer"); });
     QObject::connect(&totalLimit, &QTimer::timeout, [&] { expire("the whole request"); });
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &sendLimit, [&] {
+    QObject::connect(reply, &QNetworkReply::requestSent, &sendLimit, [&] {
         sendLimit.stop();
         receiveLimit.start(limits.receive);
     });
     sendLimit.start(limits.send);
     totalLimit.start(limits.total);
 
-    co_await qCoro(reply.get()).waitForFinished();
+    co_await qCoro(reply).waitForFinished();
     for (QTimer* timer : {&sendLimit, &receiveLimit, &totalLimit})
         timer->stop();
 
+    if (bodyLimit->exceeded())
+        throw UpdateCheckError(bodyLimit->errorText().toStdString());
     if (!expired.isEmpty())
         throw UpdateCheckError("time limit exceeded: " + expired.toStdString());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -120,7 +125,7 @@ QCoro::Task<> VelmorUpdater::showUpdateDialog(UpdateContext context, UpdateManif
 {
     Q_UNUSED(context);
     // Deleted later: the dialog may still read it while it goes away.
-    auto* offer = new UpdateOffer(std::move(manifest), platform(), g_launcher);
+    auto* offer = new UpdateOffer(std::move(manifest), platform(), SearchApi::baseUrl(), g_launcher);
     std::unique_ptr<UpdateOffer, void (*)(UpdateOffer*)> owner(offer, [](UpdateOffer* o) { o->deleteLater(); });
     emit UpdateOffers::instance()->offered(offer);
     if (offer->isOpen())

@@ -18,13 +18,15 @@ namespace velmor {
 class UpdateOffer;
 class UrlLauncher;
 
-// A manifest request that failed: network, time limit, status 500 or above, no status.
+// A manifest request that failed: network, time limit, status 500 or above, no status,
+// a body over the size cap.
 class UpdateCheckError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Who asked for a check: the screen (gone = no longer shown) and its messenger.
+// Who asked for a check: the screen (gone = no longer shown) and the messenger that tells
+// the outcome, which must outlive the screen.
 struct UpdateContext {
     QPointer<QObject> screen;
     std::function<void(const QString&)> toast;

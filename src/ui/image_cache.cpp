@@ -5,6 +5,8 @@
 #include <QQmlEngine>
 #include <QStandardPaths>
 
+#include "services/body_limit.h"
+
 namespace velmor {
 
 ImageCacheFactory::ImageCacheFactory(QString directory) : m_directory(std::move(directory)) {}
@@ -22,6 +24,8 @@ namespace {
 // on that connection: the next requests get the responses meant for others, so tiles show
 // other titles' posters, and the disk cache keeps them under the wrong addresses. One
 // request at a time per connection keeps every response with its own request.
+// Every reply is also capped: a poster address that streams without end fails like a broken
+// image (the tile keeps its placeholder) instead of filling memory and the disk cache.
 class PosterNetworkManager : public QNetworkAccessManager {
 public:
     using QNetworkAccessManager::QNetworkAccessManager;
@@ -31,7 +35,9 @@ protected:
     {
         QNetworkRequest unpipelined(request);
         unpipelined.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, false);
-        return QNetworkAccessManager::createRequest(op, unpipelined, data);
+        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, unpipelined, data);
+        BodyLimit::attach(reply, BodyLimit::kPosterBytes);
+        return reply;
     }
 };
 

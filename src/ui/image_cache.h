@@ -8,7 +8,8 @@ class QQmlEngine;
 namespace velmor {
 
 // Network managers for the QML engine whose replies go through one disk cache of
-// posters (<cache location>/posters), shared by every image the engine loads.
+// posters (<cache location>/posters), shared by every image the engine loads. A reply
+// whose body passes BodyLimit::kPosterBytes is aborted.
 class ImageCacheFactory : public QQmlNetworkAccessManagerFactory {
 public:
     static constexpr qint64 kMaxCacheBytes = 256LL * 1024 * 1024;

@@ -210,7 +210,16 @@ void SettingsScreenState::resetActions()
 
 void SettingsScreenState::checkUpdates()
 {
-    VelmorUpdater::checkNow({this, [this](const QString& text) { emit toastRequested(text); }});
+    // The answer may come after this screen has closed: the user asked, so the outcome is
+    // still told, by the app's messenger.
+    QPointer<HomeScreenState> messenger = m_messenger;
+    QPointer<SettingsScreenState> self(this);
+    VelmorUpdater::checkNow({this, [messenger, self](const QString& text) {
+        if (messenger)
+            messenger->snack(text);
+        else if (self)
+            emit self->toastRequested(text);
+    }});
 }
 
 } // namespace velmor

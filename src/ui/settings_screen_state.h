@@ -3,9 +3,12 @@
 #include <memory>
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariantList>
+
+#include "ui/home_screen_state.h"
 
 namespace velmor {
 
@@ -16,13 +19,16 @@ class PreferenceStore;
 // saves all five of its keys after every change and then reports the categories and the
 // sort key through `changed`, the home screen's change handler.
 //
-// From QML: SettingsScreenState { initialEnabled: ...; initialSort: ...; onChanged: ... };
-// the initial values are taken once, when the object is complete.
+// From QML: SettingsScreenState { initialEnabled: ...; initialSort: ...; messenger: home;
+// onChanged: ... }; the initial values are taken once, when the object is complete. The
+// messenger (the home screen, which lives as long as the app) tells the outcome of an
+// update check that ends after this screen has closed.
 class SettingsScreenState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QStringList initialEnabled MEMBER m_initialEnabled)
     Q_PROPERTY(QString initialSort MEMBER m_initialSort)
+    Q_PROPERTY(velmor::HomeScreenState* messenger READ messenger WRITE setMessenger)
     Q_PROPERTY(QStringList enabled READ enabled NOTIFY stateChanged)
     Q_PROPERTY(QString sort READ sort NOTIFY stateChanged)
     Q_PROPERTY(QString watchAction READ watchAction NOTIFY stateChanged)
@@ -53,6 +59,9 @@ public:
     void classBegin() override {}
     void componentComplete() override;
 
+    HomeScreenState* messenger() const { return m_messenger; }
+    void setMessenger(HomeScreenState* messenger) { m_messenger = messenger; }
+
     QStringList enabled() const { return m_enabled; }
     QString sort() const { return m_sort; }
     QString watchAction() const { return m_watchAction; }
@@ -80,7 +89,8 @@ public:
     Q_INVOKABLE void setDownloadAction(const QString& key);   // "" counts as "system"
     // "Сбросить действия по умолчанию": both actions back to "system"; no save, no report.
     Q_INVOKABLE void resetActions();
-    // "Проверить обновления".
+    // "Проверить обновления": its toasts go through the messenger (while there is none,
+    // through this screen's toastRequested as long as it is open).
     Q_INVOKABLE void checkUpdates();
 
 signals:
@@ -101,6 +111,7 @@ private:
     std::unique_ptr<PreferenceStore> m_store;
     QStringList m_initialEnabled;
     QString m_initialSort;
+    QPointer<HomeScreenState> m_messenger;
 
     QStringList m_enabled;
     QString m_sort;

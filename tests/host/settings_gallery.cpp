@@ -89,7 +89,8 @@ int main(int argc, char* argv[])
                 manifest.versionCode = 2277;
                 manifest.versionName = name;
                 manifest.urlExe = url;
-                auto* o = new velmor::UpdateOffer(manifest, velmor::InstallerPlatform::Windows, &launcher);
+                auto* o = new velmor::UpdateOffer(manifest, velmor::InstallerPlatform::Windows,
+                                                  QUrl(QStringLiteral("https://velmor.example")), &launcher);
                 emit velmor::UpdateOffers::instance()->offered(o);
                 if (press)
                     o->download();

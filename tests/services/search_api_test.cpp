@@ -3,14 +3,18 @@
 #include <QCoroTask>
 #include <QTcpServer>
 
+#include "services/body_limit.h"
 #include "services/search_api.h"
 #include "support/http_test_server.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
+#include "support/oversized_body.h"
 
+using velmor::BodyLimit;
 using velmor::SearchApi;
 using velmor::test::HttpTestServer;
 using velmor::test::LogCapture;
+using velmor::test::OversizedBody;
 using velmor::test::awaitTask;
 
 namespace {
@@ -174,6 +178,35 @@ TEST_F(SearchApiTest, SilentServerTimesOutAtTheLimit)
     SearchApi::setTimeout(std::chrono::milliseconds(300));
     EXPECT_NE(failureOf(QStringLiteral("x"), QStringLiteral("seeds")).find("time-out"), std::string::npos);
     server.release();
+}
+
+// A body past 16 MiB ends the request at once, whether its length is declared or it simply
+// never ends: the server sees the client go away long before it could fill the app's memory.
+TEST_F(SearchApiTest, AnAnswerPastTheSizeCapFailsAndIsNotReadOn)
+{
+    // A whole answer, then blanks: only its size is wrong.
+    const std::string start = R"({"results":[{"title":"A"}]})";
+    // A type the test server does not compress: the sizes here are the bytes on the wire.
+    const char* type = "application/octet-stream";
+    const OversizedBody bodies[] = {
+        {type, start, -1},                          // endless, chunked
+        {type, start, BodyLimit::kSearchBytes + 1}, // declared, one byte over
+        {type, start, 8LL << 30},                   // declared 8 GiB
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body.declaredLength);
+        body.serve(server);
+        EXPECT_EQ(failureOf(QStringLiteral("x"), QStringLiteral("seeds")), "the answer is larger than 16 MiB");
+        EXPECT_LT(body.sent(), 3 * BodyLimit::kSearchBytes) << "the client went on reading";
+    }
+}
+
+TEST_F(SearchApiTest, AnAnswerOfExactlyTheCapIsRead)
+{
+    std::string body = R"({"results":[{"title":"A"}]})";
+    body.resize(static_cast<std::size_t>(BodyLimit::kSearchBytes), ' ');
+    server.respondWith(200, body, "application/octet-stream");   // not compressed on the way
+    EXPECT_EQ(awaitTask(SearchApi::search(QStringLiteral("x"), QStringLiteral("seeds"))).size(), 1u);
 }
 
 TEST(SearchApiNetwork, ConnectionRefusedIsReported)

@@ -6,12 +6,14 @@
 #include <QTimer>
 
 #include "platform/url_launcher.h"
+#include "services/body_limit.h"
 #include "services/search_api.h"
 #include "services/update_offer.h"
 #include "services/velmor_updater.h"
 #include "support/await_task.h"
 #include "support/http_test_server.h"
 #include "support/log_capture.h"
+#include "support/oversized_body.h"
 #include "support/wait_until.h"
 
 using namespace std::chrono_literals;
@@ -23,6 +25,7 @@ using velmor::VelmorUpdater;
 using velmor::test::awaitTask;
 using velmor::test::HttpTestServer;
 using velmor::test::LogCapture;
+using velmor::test::OversizedBody;
 
 namespace {
 
@@ -182,6 +185,32 @@ TEST_F(VelmorUpdaterTest, ManualCheckShowsNoOfferOnceTheScreenIsGone)
     EXPECT_TRUE(offeredNames.isEmpty());
 }
 
+// The user asked: every outcome is told although the screen that asked has gone meanwhile
+// (only an offer needs the screen).
+TEST_F(VelmorUpdaterTest, ManualCheckTellsItsOutcomeAfterTheScreenHasGone)
+{
+    struct Case {
+        Answer answer;
+        QString lastToast;
+    };
+    const Case cases[] = {
+        {noCode, upToDate},
+        {plainText, VelmorUpdater::serverText},
+        {unavailable, VelmorUpdater::offlineText},
+        {silent, VelmorUpdater::offlineText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.name);
+        serve(server, c.answer);
+        toasts.clear();
+        auto screenGone = std::make_unique<QObject>();
+        auto check = VelmorUpdater::checkNow({screenGone.get(), [this](const QString& text) { toasts << text; }});
+        screenGone.reset();
+        awaitTask(std::move(check), 10s);
+        EXPECT_EQ(toasts, (QStringList{VelmorUpdater::checkingText, c.lastToast}));
+    }
+}
+
 TEST_F(VelmorUpdaterTest, StartCheckIsSilentApartFromItsLogLine)
 {
     struct Case {
@@ -224,6 +253,45 @@ TEST_F(VelmorUpdaterTest, StartCheckMakesNoRequestWhenTheHomeScreenIsGoneBeforeT
     EXPECT_TRUE(offeredNames.isEmpty());
 }
 
+// A manifest past 64 KiB is not read on: the start check is skipped with its log line and
+// the manual check reports a failed check.
+TEST_F(VelmorUpdaterTest, AManifestPastTheSizeCapIsAFailedCheck)
+{
+    // A whole manifest, then blanks: only its size is wrong.
+    const std::string start = R"({"versionCode":2300,"versionName":"2.5.0"})";
+    // A JSON type that the test server does not compress: the sizes are the bytes on the wire.
+    const char* type = "application/vnd.velmor+json";
+    const OversizedBody bodies[] = {
+        {type, start, -1},
+        {type, start, velmor::BodyLimit::kManifestBytes + 1},
+        {type, start, 1LL << 30},
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body.declaredLength);
+        body.serve(server);
+        offeredNames.clear();
+        toasts.clear();
+        {
+            LogCapture log;
+            awaitTask(VelmorUpdater::checkOnStart(context()), 10s);
+            EXPECT_EQ(log.linesStartingWith(QStringLiteral("VM-UPDATER:")), QStringList{VelmorUpdater::skippedLine});
+        }
+        awaitTask(VelmorUpdater::checkNow(context()), 10s);
+        EXPECT_EQ(toasts, (QStringList{VelmorUpdater::checkingText, VelmorUpdater::offlineText}));
+        EXPECT_TRUE(offeredNames.isEmpty());
+        EXPECT_LT(body.sent(), 16LL << 20) << "the client went on reading";
+    }
+}
+
+TEST_F(VelmorUpdaterTest, AManifestOfExactlyTheCapIsRead)
+{
+    std::string body = R"({"versionCode":2300,"versionName":"2.5.0"})";
+    body.resize(static_cast<std::size_t>(velmor::BodyLimit::kManifestBytes), ' ');
+    server.respondWith(200, body, "application/vnd.velmor+json");
+    awaitTask(VelmorUpdater::checkNow(context()));
+    EXPECT_EQ(offeredNames, QStringList{QStringLiteral("2.5.0")});
+}
+
 // The dialog's download action.
 class UpdateOfferTest : public ::testing::Test {
 protected:
@@ -239,13 +307,14 @@ protected:
         return m;
     }
 
+    static inline const QUrl service{QStringLiteral("https://example.org")};
     RecordingLauncher launcher;
 };
 
 TEST_F(UpdateOfferTest, APressWhileBusyDoesNotLaunchAgainAndTheDialogClosesAfterTheAnswer)
 {
     launcher.holdUntilOpened = true;
-    UpdateOffer offer(manifest("https://example.org/setup.exe"), InstallerPlatform::Windows, &launcher);
+    UpdateOffer offer(manifest("https://example.org/setup.exe"), InstallerPlatform::Windows, service, &launcher);
     offer.download();
     EXPECT_TRUE(offer.busy());
     offer.download();
@@ -261,7 +330,7 @@ TEST_F(UpdateOfferTest, APressWhileBusyDoesNotLaunchAgainAndTheDialogClosesAfter
 TEST_F(UpdateOfferTest, ALinuxBuildOpensTheDebianPackageWhenOffered)
 {
     UpdateOffer offer(manifest("https://example.org/setup.exe", "https://example.org/velmor.deb"),
-                      InstallerPlatform::Linux, &launcher);
+                      InstallerPlatform::Linux, service, &launcher);
     awaitTask(offer.downloadOnTap());
     EXPECT_EQ(launcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.org/velmor.deb"))});
     EXPECT_FALSE(offer.isOpen());
@@ -272,7 +341,7 @@ TEST_F(UpdateOfferTest, OnlyWebAddressesReachTheLauncher)
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "calc.exe", "cmd /c del *",
                             "", "ftp://example.org/setup.exe", "https://", "smb://host/share/setup.exe"}) {
         SCOPED_TRACE(url);
-        UpdateOffer offer(manifest(url), InstallerPlatform::Windows, &launcher);
+        UpdateOffer offer(manifest(url), InstallerPlatform::Windows, service, &launcher);
         awaitTask(offer.downloadOnTap());
         EXPECT_TRUE(offer.errorText().startsWith(QStringLiteral("Ошибка: "))) << offer.errorText().toStdString();
         EXPECT_FALSE(offer.busy());
@@ -280,12 +349,64 @@ TEST_F(UpdateOfferTest, OnlyWebAddressesReachTheLauncher)
     }
     EXPECT_TRUE(launcher.urls.isEmpty());
 
-    for (const char* url : {"http://example.org/setup.exe", "HTTPS://example.org/setup.exe?x=1"}) {
-        UpdateOffer offer(manifest(url), InstallerPlatform::Windows, &launcher);
+    for (const char* url : {"https://example.org/setup.exe", "HTTPS://example.org/setup.exe?x=1"}) {
+        UpdateOffer offer(manifest(url), InstallerPlatform::Windows, service, &launcher);
         awaitTask(offer.downloadOnTap());
         EXPECT_FALSE(offer.isOpen()) << url;
     }
     EXPECT_EQ(launcher.urls.size(), 2);
+}
+
+// The installer's address must lead to the service's own site: https on its host or a
+// subdomain, plain http only while the service runs on this machine. Hosts are compared as
+// parsed, so a user name that looks like the service's host leads nowhere.
+TEST_F(UpdateOfferTest, OnlyTheServicesOwnSiteReachesTheLauncher)
+{
+    struct Case {
+        const char* service;
+        const char* url;
+        const char* host;   // nullptr: refused
+    };
+    const Case cases[] = {
+        {"https://velmor-updates.example", "https://velmor-updates.example/velmor_9.9_amd64.deb", "velmor-updates.example"},
+        {"https://velmor-updates.example/api/", "https://dl.velmor-updates.example/v.deb", "dl.velmor-updates.example"},
+        {"https://velmor-updates.example", "HTTPS://Velmor-Updates.Example./v.deb", "velmor-updates.example"},
+        {"https://velmor-updates.example:8443", "https://velmor-updates.example/v.deb", "velmor-updates.example"},
+        {"https://velmor-updates.example", "http://velmor-updates.example@203.0.113.9/velmor_9.9_amd64.deb", nullptr},
+        {"https://velmor-updates.example", "https://velmor-updates.example@203.0.113.9/v.deb", nullptr},
+        {"https://velmor-updates.example", "https://evil.example\\@velmor-updates.example/v.deb", nullptr},
+        {"https://velmor-updates.example", "https://evil.example#@velmor-updates.example/v.deb", nullptr},
+        {"https://velmor-updates.example", "http://velmor-updates.example/v.deb", nullptr},
+        {"https://velmor-updates.example", "https://evilvelmor-updates.example/v.deb", nullptr},
+        {"https://velmor-updates.example", "https://velmor-updates.example.evil.example/v.deb", nullptr},
+        {"https://velmor-updates.example", "https://203.0.113.9/v.deb", nullptr},
+        {"https://velmor-updates.example", "file:///etc/passwd", nullptr},
+        {"https://203.0.113.9", "https://203.0.113.9/v.deb", "203.0.113.9"},
+        {"https://203.0.113.9", "https://x.203.0.113.9/v.deb", nullptr},
+        {"https://203.0.113.9", "http://203.0.113.9/v.deb", nullptr},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:9000/v.deb", "127.0.0.1"},
+        {"http://127.0.0.1:8080", "https://127.0.0.1/v.deb", "127.0.0.1"},
+        {"http://127.0.0.1:8080", "http://localhost/v.deb", nullptr},
+        {"http://127.0.0.1:8080", "https://velmor-updates.example/v.deb", nullptr},
+        {"http://localhost:8080", "http://localhost/v.deb", "localhost"},
+        {"http://[::1]:8080", "http://[::1]/v.deb", "::1"},
+        {"", "https://velmor-updates.example/v.deb", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.service) + " offers " + c.url);
+        launcher.urls.clear();
+        UpdateOffer offer(manifest(c.url), InstallerPlatform::Windows, QUrl(QString::fromUtf8(c.service)), &launcher);
+        EXPECT_EQ(offer.installerHost(), c.host ? QString::fromUtf8(c.host) : QString());
+        awaitTask(offer.downloadOnTap());
+        if (c.host) {
+            EXPECT_EQ(launcher.urls.size(), 1);
+            EXPECT_FALSE(offer.isOpen());
+        } else {
+            EXPECT_TRUE(launcher.urls.isEmpty());
+            EXPECT_EQ(offer.errorText(), QStringLiteral("Ошибка: недопустимый адрес загрузки"));
+            EXPECT_TRUE(offer.isOpen());
+        }
+    }
 }
 
 TEST_F(UpdateOfferTest, LauncherFailuresStayInTheDialog)
@@ -300,7 +421,7 @@ TEST_F(UpdateOfferTest, LauncherFailuresStayInTheDialog)
     };
     for (const auto& c : cases) {
         launcher.failure = c.failure;
-        UpdateOffer offer(manifest("https://example.org/setup.exe"), InstallerPlatform::Windows, &launcher);
+        UpdateOffer offer(manifest("https://example.org/setup.exe"), InstallerPlatform::Windows, service, &launcher);
         awaitTask(offer.downloadOnTap());
         EXPECT_EQ(offer.errorText(), c.errorText);
         EXPECT_FALSE(offer.busy());

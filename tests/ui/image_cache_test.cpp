@@ -3,8 +3,11 @@
 
 #include <memory>
 
+#include <QBuffer>
+#include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
+#include <QNetworkReply>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -14,6 +17,9 @@
 
 #include "catalog/catalog_server.h"
 #include "catalog/demo/demo_catalog.h"
+#include "services/body_limit.h"
+#include "support/oversized_body.h"
+#include "support/wait_until.h"
 #include "ui/image_cache.h"
 
 TEST(ImageCache, EngineImagesGoThroughTheDiskCacheOfPosters)
@@ -118,3 +124,72 @@ TEST(ImageCache, PostersLoadedWhileTilesChangeSizeEachKeepTheirOwnPicture)
     }
     EXPECT_EQ(wrong, 0);
 }
+
+namespace {
+
+using velmor::BodyLimit;
+using velmor::test::HttpTestServer;
+using velmor::test::OversizedBody;
+
+// A small valid PNG: what follows its end does not stop it from loading.
+std::string pngBytes()
+{
+    QImage image(8, 12, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// A poster address whose body passes 10 MiB ends at once, declared or endless, and the
+// image fails as a broken one does: the tile keeps its placeholder.
+TEST(ImageCache, APosterPastTheSizeCapFailsLikeABrokenImage)
+{
+    QTemporaryDir cacheDir;
+    ASSERT_TRUE(cacheDir.isValid());
+    HttpTestServer server;
+    const QString url = QString::fromStdString(server.baseUrl()) + QStringLiteral("/poster.png");
+    const std::string png = pngBytes();
+    const OversizedBody bodies[] = {
+        {"image/png", png, -1},
+        {"image/png", png, BodyLimit::kPosterBytes + 1},
+        {"image/png", png, 4LL << 30},
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body.declaredLength);
+        body.serve(server);
+        velmor::ImageCacheFactory factory(cacheDir.path());
+        QQmlEngine engine;
+        engine.setNetworkAccessManagerFactory(&factory);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nImage { asynchronous: true; cache: false }", QUrl());
+        std::unique_ptr<QObject> image(component.create());
+        ASSERT_NE(image, nullptr) << component.errorString().toStdString();
+        image->setProperty("source", url);
+        // Image.Ready is 1, Image.Error 3.
+        const auto status = [&] { return image->property("status").toInt(); };
+        ASSERT_TRUE(velmor::test::waitUntil([&] { return status() == 1 || status() == 3; }, std::chrono::seconds(30)));
+        EXPECT_EQ(status(), 3) << "the image must fail, not load";
+        EXPECT_LT(body.sent(), 3 * BodyLimit::kPosterBytes) << "the client went on reading";
+    }
+}
+
+TEST(ImageCache, APosterOfExactlyTheCapLoads)
+{
+    QTemporaryDir cacheDir;
+    ASSERT_TRUE(cacheDir.isValid());
+    HttpTestServer server;
+    std::string body = pngBytes();
+    body.resize(static_cast<std::size_t>(BodyLimit::kPosterBytes), ' ');
+    server.respondWith(200, body, "image/png");
+    velmor::ImageCacheFactory factory(cacheDir.path());
+    std::unique_ptr<QNetworkAccessManager> manager(factory.create(nullptr));
+    std::unique_ptr<QNetworkReply> reply(manager->get(QNetworkRequest(QUrl(QString::fromStdString(server.baseUrl() + "/p.png")))));
+    ASSERT_TRUE(velmor::test::waitUntil([&] { return reply->isFinished(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+    EXPECT_EQ(reply->readAll().size(), BodyLimit::kPosterBytes);
+}
+
+} // namespace

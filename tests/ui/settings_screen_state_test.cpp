@@ -8,7 +8,9 @@
 #include "platform/package_info.h"
 #include "platform/preference_store.h"
 #include "services/search_api.h"
+#include "services/velmor_updater.h"
 #include "support/http_test_server.h"
+#include "support/wait_until.h"
 #include "ui/home_screen_state.h"
 #include "ui/settings_screen_state.h"
 
@@ -235,6 +237,36 @@ TEST_F(SettingsScreenStateTest, UntickingTheBrowsedCategoryClearsFilterAndHighli
     EXPECT_EQ(home.sidebarIndex(), 0);
     EXPECT_EQ(home.categoryFilter(), QStringLiteral("Зарубежные фильмы"));
     ASSERT_TRUE(finished.wait(10'000));
+}
+
+// "Проверить обновления" and then Back before the answer: the outcome still reaches the
+// user, through the home screen's messenger, once the settings screen is gone.
+TEST_F(SettingsScreenStateTest, TheUpdateCheckTellsItsOutcomeAfterTheScreenHasClosed)
+{
+    HttpTestServer server;
+    server.respond([&server](const HttpTestServer::Request&, httplib::Response& res) {
+        server.holdUntilReleased();
+        res.set_content(R"({"versionCode":2276})", "application/json");
+    });
+    velmor::SearchApi::setBaseUrl(QUrl(QString::fromStdString(server.baseUrl())));
+    velmor::VelmorUpdater::setInstalledVersion(QStringLiteral("2.4.36"), QStringLiteral("2276"));
+    PreferenceStore homeStore(iniPath());
+    HomeScreenState home(homeStore);
+    QSignalSpy homeToasts(&home, &HomeScreenState::toastRequested);
+
+    auto settings = open(iniPath());
+    settings->setMessenger(&home);
+    settings->checkUpdates();
+    ASSERT_TRUE(velmor::test::waitUntil([&] { return !server.requests().empty(); }));
+    settings.reset();   // Back, before the answer
+    server.release();
+
+    ASSERT_TRUE(velmor::test::waitUntil([&] { return homeToasts.size() >= 2; }, std::chrono::seconds(20)));
+    EXPECT_EQ(homeToasts.at(0).at(0).toString(), velmor::VelmorUpdater::checkingText);
+    EXPECT_EQ(homeToasts.at(1).at(0).toString(), QStringLiteral("У вас последняя версия (2.4.36)"));
+    EXPECT_EQ(homeToasts.size(), 2);
+    EXPECT_TRUE(toasts.isEmpty()) << "nothing through the closed screen";
+    velmor::VelmorUpdater::resetInstalledVersion();
 }
 
 } // namespace

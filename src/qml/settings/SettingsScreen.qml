@@ -21,6 +21,7 @@ NavigationRoot {
         id: settings
         initialEnabled: page.home.enabledCategories
         initialSort: page.home.sort
+        messenger: page.home
         onChanged: (categories, sort) => page.home.applySettingsChange(categories, sort)
         onToastRequested: text => page.home.snack(text)
     }

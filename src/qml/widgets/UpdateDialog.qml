@@ -4,7 +4,7 @@ import Velmor
 import Velmor.Native
 
 // The offer of a newer version: "Позже" closes it, "Скачать" hands the installer's address
-// to the URL launcher. A tap outside does not close it; a back key counts as "Позже".
+// to the URL launcher; the dialog names the host it leads to. A tap outside does not close it; a back key counts as "Позже".
 Popup {
     id: dialog
     // Closes at once: the focus is back where it was for the remote's very next key.
@@ -68,6 +68,19 @@ Popup {
                 font.pixelSize: 15
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+            }
+            // Where "Скачать" leads: the host the browser will be sent to.
+            Text {
+                objectName: "updateHost"
+                width: parent.width
+                visible: dialog.offer && dialog.offer.installerHost !== ""
+                text: dialog.offer ? "Загрузка с " + dialog.offer.installerHost : ""
+                textFormat: Text.PlainText
+                color: Colors.textSecondary
+                font.family: Colors.fontFamily
+                font.pixelSize: 14
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WrapAnywhere
             }
 
             // While the launcher runs.
