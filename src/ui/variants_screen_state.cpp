@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/magnet_link.h"
 #include "platform/clipboard.h"
 #include "platform/debug_log.h"
 #include "platform/host_channel.h"
@@ -19,12 +20,15 @@ QString qs(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// Only a link that reads as a magnet URI may leave the app; the variant's field comes from
-// the network and could name any scheme.
-bool isMagnet(const QString& link)
+// Only a link that reads as a magnet link may leave the app; the variant's field comes from
+// the network and could name any scheme. Other apps and the engine get it as a valid URI
+// (indexers send names with raw spaces and "|"); nothing when it is not a magnet link.
+std::optional<QString> magnetUri(const QString& link)
 {
-    const QUrl url(link, QUrl::StrictMode);
-    return url.isValid() && url.scheme() == QLatin1String("magnet") && !url.query().isEmpty();
+    const std::optional<std::string> uri = normalizedMagnet(link.toStdString());
+    if (!uri)
+        return std::nullopt;
+    return QString::fromStdString(*uri);
 }
 
 // Texts used inside coroutines (GCC 12 cannot compile QStringLiteral there).
@@ -287,7 +291,8 @@ QCoro::Task<> VariantsScreenState::watch(QString magnet)
         co_await openTorrServe(magnet);
         co_return;
     }
-    if (!isMagnet(magnet)) {
+    const std::optional<QString> uri = magnetUri(magnet);
+    if (!uri) {
         logLine("[watch] not a magnet link, not opened: ", magnet);
         copyToClipboard(magnet);
         notify(noPlayerToast(label));
@@ -302,7 +307,7 @@ QCoro::Task<> VariantsScreenState::watch(QString magnet)
     bool failed = false;
     QString failure;
     try {
-        url = co_await builtinRoad(magnet);
+        url = co_await builtinRoad(*uri);
     } catch (const std::exception& e) {
         failed = true;
         failure = QString::fromUtf8(e.what());
@@ -325,10 +330,11 @@ QCoro::Task<> VariantsScreenState::openTorrServe(QString magnet)
 {
     Busy busy(*this);
     bool opened = false;
-    if (!isMagnet(magnet))
+    const std::optional<QString> uri = magnetUri(magnet);
+    if (!uri)
         logLine("[watch] not a magnet link, not handed to TorrServe: ", magnet);
     else if (m_deps.host)
-        opened = co_await m_deps.host->openExternal(magnet, HostChannel::torrServePackage);
+        opened = co_await m_deps.host->openExternal(*uri, HostChannel::torrServePackage);
     if (opened)
         co_return;
     copyToClipboard(magnet);
@@ -348,9 +354,10 @@ QCoro::Task<> VariantsScreenState::openStream(QString url, QString copyText, QSt
 QCoro::Task<bool> VariantsScreenState::openExternal(QString url, QString appId, QString mimeType)
 {
     Busy busy(*this);
-    const QUrl parsed(url, QUrl::StrictMode);
     // Two kinds of address leave the app: magnet links and the engine's local streams.
-    if (!isMagnet(url) && !isLocalStream(parsed)) {
+    const std::optional<QString> uri = magnetUri(url);
+    const QUrl parsed(uri ? *uri : url, QUrl::StrictMode);
+    if (!uri && !isLocalStream(parsed)) {
         logLine("[watch] refused to open a link that is neither a magnet nor a local stream: ", url);
         co_return false;
     }
@@ -369,7 +376,7 @@ QCoro::Task<> VariantsScreenState::download(QString magnet)
     Busy busy(*this);
     const QString downloader = readChoice(prefs::downloadAction, systemChoice);
     const QString label = AppActions::label(downloader);
-    if (!isMagnet(magnet))
+    if (!magnetUri(magnet))
         logLine("[watch] not a magnet link, not opened: ", magnet);
     else if (co_await openExternal(magnet, downloader, QString()))
         co_return;

@@ -37,7 +37,7 @@ class RecordingLauncher : public velmor::UrlLauncher {
 public:
     QCoro::Task<bool> openExternal(QUrl url, QString appId, QString mimeType) override
     {
-        calls.push_back({url.toString(), appId, mimeType});
+        calls.push_back({url.toString(QUrl::FullyEncoded), appId, mimeType});
         if (fails)
             throw std::runtime_error("launcher broke");
         co_return answer;
@@ -257,6 +257,29 @@ TEST_F(VariantsDispatchTest, AFieldThatIsNotAMagnetNeverLeavesTheApp)
             EXPECT_EQ(log.linesStartingWith("[watch] not a magnet link").size(), 2);
         }
     }
+}
+
+TEST_F(VariantsDispatchTest, AnIndexersMagnetWithRawTextIsHandedOverAsAValidLink)
+{
+    // As indexers send them: the name with raw spaces, "|" and Cyrillic letters.
+    const QString raw = QStringLiteral(
+        "magnet:?xt=urn:btih:cccccccccccccccccccccccccccccccccccccccc&dn=Две недели (2024) WEB-DL 1080p | Дубляж");
+    const QString link = QStringLiteral(
+        "magnet:?xt=urn:btih:cccccccccccccccccccccccccccccccccccccccc&dn=%D0%94%D0%B2%D0%B5%20%D0%BD%D0%B5%D0%B4%D0%B5"
+        "%D0%BB%D0%B8%20(2024)%20WEB-DL%201080p%20%7C%20%D0%94%D1%83%D0%B1%D0%BB%D1%8F%D0%B6");
+    setHost(Host::True);
+    LogCapture log;
+    auto state = makeState(record({raw}));
+    awaitTask(state->download(raw));
+    setPref(velmor::prefs::engine, "torrserve");
+    awaitTask(state->watch(raw));
+    setPref(velmor::prefs::engine, "embedded");   // with no engine: the link goes to the launcher
+    awaitTask(state->watch(raw));
+    EXPECT_EQ(launcher.calls, (std::vector<Call>{{link, "system", ""}, {link, "system", "video/*"}}));
+    EXPECT_EQ(hostCalls, (std::vector<Call>{{"openExternal", link, "ru.yourok.torrserve"}}));
+    EXPECT_TRUE(clipboard.texts.isEmpty());
+    EXPECT_EQ(toasts, QStringList{VariantsScreenState::engineAbsentToast});
+    EXPECT_TRUE(log.linesStartingWith("[watch] not a magnet link").isEmpty());
 }
 
 TEST_F(VariantsDispatchTest, PreferencesAreReadAtEachPress)
