@@ -17,6 +17,7 @@
 #include <QCoroFuture>
 
 #include "engine/cache_cap.h"
+#include "engine/download_rate.h"
 #include "engine/engine_data_folder.h"
 #include "engine/file_choice.h"
 #include "engine/part_file_guard.h"
@@ -40,7 +41,7 @@ TorrentSnapshot snapshotOf(int id, const std::optional<lt::torrent_status>& stat
         return snapshot;
     snapshot.hasMetadata = status->has_metadata;
     snapshot.progress = status->progress;   // of the files that are wanted
-    snapshot.downloadRate = status->download_payload_rate;
+    snapshot.downloadRate = downloadRateOf(*status);
     snapshot.peers = status->num_peers;
     snapshot.seeds = status->num_seeds;
     if (status->errc) {
@@ -186,10 +187,12 @@ int LibtorrentEngine::addLink(const QString& magnet)
     // files of its predecessor, which libtorrent may still be deleting.
     const std::string savePath = QDir(dataDir()).filePath(QString::number(m_nextTorrentId)).toStdString();
     const lt::torrent_handle handle = m_session->addMagnet(magnet.trimmed().toStdString(), savePath);
-    // The same torrent twice is one torrent with one id.
+    // The same torrent twice is one torrent with one id. Its caller waits for the torrent
+    // feed, which speaks only on a change: the next poll sends both feeds all the same.
     for (auto& [id, known] : m_torrents) {
         if (known.handle == handle) {
             known.lastUse = ++m_useClock;
+            m_published = false;
             return id;
         }
     }

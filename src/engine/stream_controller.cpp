@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/download_rate.h"
 #include "engine/media_duration.h"
 #include "engine/stream_source.h"
 
@@ -170,7 +171,7 @@ StreamSnapshot StreamController::snapshot(const lt::torrent_status* status, int 
     snapshot.readHead = m_source->readers().head;
     if (status != nullptr) {
         snapshot.activePeers = activePeers;
-        snapshot.downloadRate = status->download_payload_rate;
+        snapshot.downloadRate = downloadRateOf(*status);
     }
 
     const bool ready = count(m_plan.startup) == static_cast<int>(m_plan.startup.size());

@@ -68,6 +68,13 @@ lt::settings_pack settingsFor(const EngineConfig& config)
     // then asks for another file (the next episode) it wants them back at once, not after
     // libtorrent's default minute before a peer is dialled again.
     pack.set_int(lt::settings_pack::min_reconnect_time, 1);
+    // ... and it must still count them as peers to dial. libtorrent's peer list keeps a count
+    // of the peers it may dial, worked out again only when it looks for one to dial: were a
+    // finished torrent to dial out (as it does to seed), the count would drop its seeds,
+    // and a torrent with no other peers would never look again once it wants more, so the
+    // next episode would wait for good with no peer at all. A finished torrent keeps the
+    // peers that dial in, which is all a streaming client seeds to.
+    pack.set_bool(lt::settings_pack::seeding_outgoing_connections, false);
     lt::alert_category_t alerts = lt::alert_category::status | lt::alert_category::error
         | lt::alert_category::storage | lt::alert_category::piece_progress;
     // VELMOR_ENGINE_TRACE=1 logs libtorrent's alerts, with its peer and connection ones and

@@ -50,5 +50,19 @@ TEST_F(EngineFeedTest, FeedsArriveOnTheUiThreadOnlyWhenSomethingChanged)
     EXPECT_EQ(ready.bufferFraction, 1.0);
 }
 
+TEST_F(EngineFeedTest, ATorrentThatLostItsPeersShowsNoSpeed)
+{
+    test::TestSwarm swarm({.uploadRate = 512 << 10});
+    const int id = addAndAwaitFiles(swarm.magnet());
+    const StreamSnapshot stream = m_engine.streamFile(id, -1, 524288000);
+    ASSERT_TRUE(awaitTorrent(id, [](const TorrentSnapshot& t) { return t.downloadRate > 0; }));
+    swarm.seeder().stop();
+    // The status that says the peers have gone is the last one libtorrent posts.
+    ASSERT_TRUE(awaitTorrent(id, [](const TorrentSnapshot& t) { return t.peers == 0; }));
+    EXPECT_EQ(m_torrents.value(id).downloadRate, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return m_streams.contains(stream.id); }));
+    EXPECT_EQ(m_streams.value(stream.id).downloadRate, 0);
+}
+
 } // namespace
 } // namespace velmor

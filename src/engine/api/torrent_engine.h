@@ -98,6 +98,8 @@ public:
     virtual void dropTorrent(int torrentId) = 0;
 
 signals:
+    // Every torrent's snapshot, when one of them has changed, and after each addLink (also
+    // of a torrent already known), so a caller that waits for its torrent always hears it.
     void torrentFeed(const QMap<int, velmor::TorrentSnapshot>& torrents);
     void streamFeed(const QMap<int, velmor::StreamSnapshot>& streams);
 };
