@@ -66,6 +66,12 @@ QStringList StreamWaitValues::monitorTick()
             lines << snap(QStringLiteral("[COLLAPSE] rate<500KB/s for 2s"));
         }
     }
+    const bool quiet = rate == 0 && bufferedPieces == quietBufferedPieces && progress == quietProgress;
+    quietBufferedPieces = bufferedPieces;
+    quietProgress = progress;
+    quietTicks = quiet ? quietTicks + 1 : 0;
+    if (quietTicks == stallTicks)
+        lines << snap(QStringLiteral("[STALL] no data for %1s").arg(stallTicks));
     return lines;
 }
 

@@ -33,9 +33,19 @@ struct StreamWaitValues {
     int lowRateCount = 0;
     bool collapsed = false;
     double lastMilestone = 0.0;
+    // Ticks in a row on which nothing came: no download rate, no new buffered piece and no
+    // progress of the torrent since the tick before.
+    int quietTicks = 0;
+    int quietBufferedPieces = 0;
+    double quietProgress = 0.0;
 
     // Below this download rate (bytes per second) the monitor counts a low tick.
     static constexpr qint64 lowRate = 512000;
+    // After this many quiet ticks (seconds) the stream is stalled: the monitor logs
+    // "[STALL] no data for 15s" once and the overlay says so.
+    static constexpr int stallTicks = 15;
+
+    bool stalled() const { return quietTicks >= stallTicks; }
 
     // One "[streammon]" line with the tag and every recorded value.
     QString snap(const QString& tag) const;

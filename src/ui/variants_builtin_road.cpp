@@ -38,6 +38,7 @@ struct StreamWait {
     QString errorText;
     std::optional<QElapsedTimer> readySince;
     bool opened = false;
+    bool waiting = true;   // until the wait completes; the monitor ticks on after it
 };
 
 } // namespace
@@ -49,6 +50,7 @@ QCoro::Task<std::optional<QString>> VariantsScreenState::builtinRoad(QString mag
     setPeers(0);
     setRate(0);
     setBuffer(0.0);
+    setStalledFor(0);
 
     const int torrentId = co_await addAndMetadata(magnet);
     if (!mounted())
@@ -197,9 +199,12 @@ QCoro::Task<QString> VariantsScreenState::startAndWait(int torrentId, int fileIn
 
     m_monitor = std::make_unique<QTimer>();
     m_monitor->setInterval(timings().monitor);
-    connect(m_monitor.get(), &QTimer::timeout, m_monitor.get(), [wait] {
+    // While the wait runs, the overlay says when no data comes (ticks are seconds).
+    connect(m_monitor.get(), &QTimer::timeout, m_monitor.get(), [this, wait] {
         for (const QString& line : wait->values.monitorTick())
             debugLog(line);
+        if (wait->waiting && mounted())
+            setStalledFor(wait->values.stalled() ? wait->values.quietTicks : 0);
     });
     m_monitor->start();
 
@@ -268,6 +273,9 @@ QCoro::Task<QString> VariantsScreenState::startAndWait(int torrentId, int fileIn
 
     if (!completion.fired())
         co_await qCoro(&completion, &OneShot::completed);
+    wait->waiting = false;
+    if (mounted())
+        setStalledFor(0);
     // The limit, the feeder and both listeners end with this scope; the monitor goes on.
     if (!wait->errorText.isEmpty())
         throw EngineError(wait->errorText.toStdString());

@@ -201,6 +201,21 @@ void VariantsScreenState::setBuffer(double buffer)
     update();
 }
 
+void VariantsScreenState::setStalledFor(int seconds)
+{
+    if (seconds == m_stalledFor)
+        return;
+    m_stalledFor = seconds;
+    update();
+}
+
+QString VariantsScreenState::stallText() const
+{
+    if (m_stalledFor <= 0)
+        return {};
+    return QStringLiteral("Раздача не отдаёт данные уже %1 с").arg(m_stalledFor);
+}
+
 QString VariantsScreenState::bufferText() const
 {
     return QStringLiteral("Буферизация: %1%").arg(std::lround(m_buffer * 100));

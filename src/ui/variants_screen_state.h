@@ -82,6 +82,8 @@ class VariantsScreenState : public QObject {
     Q_PROPERTY(double buffer READ buffer WRITE setBuffer NOTIFY stateChanged)
     Q_PROPERTY(QString bufferText READ bufferText NOTIFY stateChanged)
     Q_PROPERTY(QString rateText READ rateText NOTIFY stateChanged)
+    // Said in the overlay while a stream gets no data: "" or "Раздача не отдаёт данные уже 15 с".
+    Q_PROPERTY(QString stallText READ stallText NOTIFY stateChanged)
     // The episode dialog's rows while it is open ({fileIndex, label, size}); empty otherwise.
     Q_PROPERTY(QVariantList episodes READ episodes NOTIFY stateChanged)
 
@@ -162,6 +164,10 @@ public:
     void setBuffer(double buffer);
     QString bufferText() const;
     QString rateText() const { return fmtBytes(double(m_rate)) + QStringLiteral("/с"); }
+    // How long the stream being prepared has had no data, in seconds; 0 while data comes.
+    int stalledFor() const { return m_stalledFor; }
+    void setStalledFor(int seconds);
+    QString stallText() const;
 
     std::optional<int> torrentId() const { return m_torrentId; }
     std::optional<int> streamId() const { return m_streamId; }
@@ -209,6 +215,7 @@ private:
     int m_peers = 0;
     qint64 m_rate = 0;
     double m_buffer = 0.0;
+    int m_stalledFor = 0;
     std::optional<int> m_torrentId;
     std::optional<int> m_streamId;
     std::optional<QString> m_magnet;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "engine/support/engine_fixture.h"
@@ -123,6 +124,22 @@ protected:
         });
     }
 
+    // Answers the next episode dialog with the row whose label starts with `label`.
+    static void chooseNext(VariantsScreenState* state, const QString& label)
+    {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(state, &VariantsScreenState::stateChanged, state, [state, label, connection] {
+            for (const QVariant& row : state->episodes()) {
+                if (row.toMap().value("label").toString().startsWith(label)) {
+                    QObject::disconnect(*connection);
+                    const int file = row.toMap().value("fileIndex").toInt();
+                    QTimer::singleShot(0, state, [state, file] { state->chooseEpisode(file); });
+                    return;
+                }
+            }
+        });
+    }
+
     QTemporaryDir m_settingsDir;
     std::unique_ptr<PreferenceStore> m_store;
     RecordingLauncher m_launcher;
@@ -177,6 +194,51 @@ TEST_F(BuiltinRoadTest, SeveralVideoFilesAskForAnEpisodeAndStreamTheChosenOne)
     EXPECT_TRUE(state->episodes().isEmpty());
     const Fetched whole = fetch(*url);
     EXPECT_TRUE(whole.body == release.data("Show.S01E02.mkv").toStdString());
+}
+
+TEST_F(BuiltinRoadTest, EveryEpisodePlaysToItsEndInOrderAndOutOfOrder)
+{
+    // A series of short episodes. Each one is read to its end before the next is chosen, as
+    // a player does: the torrent then has every byte it wants, libtorrent calls it finished
+    // and lets its seeds go, and the next episode needs them back. The second run chooses
+    // each episode on a new screen, as after Back and Watch again.
+    const struct {
+        const char* season;
+        QList<int> order;
+        bool newScreenEach;
+    } runs[] = {
+        {"S01", {1, 2, 3}, false},
+        {"S02", {3, 1, 2}, true},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.season);
+        const QString folder = QStringLiteral("Show.%1").arg(run.season);
+        QList<QPair<QString, int>> files;
+        for (int episode = 1; episode <= 3; ++episode)
+            files.append({QStringLiteral("Show.%1E0%2.mkv").arg(run.season).arg(episode), 300000 + episode * 7000});
+        files.append({QStringLiteral("readme.txt"), 100});
+        LocalRelease release(folder, files, 512 << 10);
+        VariantsScreenState* state = nullptr;
+        for (int episode : run.order) {
+            const QString name = QStringLiteral("Show.%1E0%2.mkv").arg(run.season).arg(episode);
+            SCOPED_TRACE(name.toStdString());
+            if (!state || run.newScreenEach)
+                state = makeState();
+            chooseNext(state, QStringLiteral("Серия %1 ").arg(episode));
+            m_launcher.opened.clear();
+            awaitTask(state->watch(release.magnet()), 60s);
+            ASSERT_EQ(m_launcher.opened.size(), 1);
+            const QString url = m_launcher.opened.front();
+            ASSERT_TRUE(url.startsWith("http://127.0.0.1:")) << url.toStdString();
+            ASSERT_TRUE(fetch(url).body == release.data(name).toStdString());
+            // The player plays on: the torrent is finished, has let its seeds go and is quiet,
+            // so its feed has nothing new to say.
+            const int torrentId = *state->torrentId();
+            ASSERT_TRUE(awaitTorrent(torrentId, [](const TorrentSnapshot& t) {
+                return t.state == TorrentState::Seeding && t.peers == 0 && t.downloadRate == 0;
+            }));
+        }
+    }
 }
 
 TEST_F(BuiltinRoadTest, CancellingTheDialogKeepsTheTorrentAndStartsNoStream)
@@ -240,6 +302,33 @@ TEST_F(BuiltinRoadTest, AStreamThatNeverGetsReadyIsHandedOverAtTheLimit)
     EXPECT_FALSE(url.isEmpty());
     EXPECT_TRUE(url.startsWith("http://127.0.0.1:"));
     EXPECT_TRUE(log.linesStartingWith("[streammon][PLAYER_OPEN]").isEmpty());
+}
+
+TEST_F(BuiltinRoadTest, AStreamThatGetsNoDataSaysSoAndIsStillHandedOverAtTheLimit)
+{
+    // As above: nothing more comes once the seeder has stopped.
+    LocalRelease release({}, {{"stuck.mkv", 4 << 20}}, 16 << 10);
+    LogCapture log;
+    m_timings.monitor = 50ms;
+    m_timings.limit = 4s;
+    VariantsScreenState* state = makeState();
+    QStringList said;
+    QObject::connect(state, &VariantsScreenState::stateChanged, state, [state, &said] {
+        if (said.isEmpty() || said.back() != state->stallText())
+            said << state->stallText();
+    });
+    const int torrentId = awaitTask(state->addAndMetadata(release.magnet()), 30s);
+    release.seeder().stop();
+    const QString url = awaitTask(state->startAndWait(torrentId, -1), 30s);
+    EXPECT_TRUE(url.startsWith("http://127.0.0.1:"));
+    // The overlay said so once fifteen monitor ticks had passed without data, counted on,
+    // and is quiet again once the stream goes to the player.
+    ASSERT_GE(said.size(), 3);
+    EXPECT_EQ(said[0], "");
+    EXPECT_EQ(said[1], "Раздача не отдаёт данные уже 15 с");
+    EXPECT_EQ(said[2], "Раздача не отдаёт данные уже 16 с");
+    EXPECT_EQ(said.back(), "");
+    EXPECT_EQ(log.linesStartingWith("[streammon][STALL] no data for 15s").size(), 1);
 }
 
 TEST_F(BuiltinRoadTest, NoMetadataInTimeFailsAndKeepsTheTorrent)

@@ -96,5 +96,42 @@ TEST(StreamRoadRules, MonitorMilestonesCollapseAndRecover)
     EXPECT_EQ(monitorTags({{StreamWaitValues::lowRate, 0}, {StreamWaitValues::lowRate, 0}}), (QStringList{"", ""}));
 }
 
+TEST(StreamRoadRules, MonitorTellsAStreamThatGetsNoData)
+{
+    StreamWaitValues values;
+    int stallLines = 0;
+    // One tick with the stream's rate, buffered pieces and torrent progress; whether the
+    // stream counts as stalled after it.
+    const auto tick = [&](qint64 rate, int buffered, double progress) {
+        values.rate = rate;
+        values.bufferedPieces = buffered;
+        values.progress = progress;
+        for (const QString& line : values.monitorTick()) {
+            if (line.startsWith("[streammon][STALL] no data for 15s rate=0 "))
+                ++stallLines;
+        }
+        return values.stalled();
+    };
+    // One piece came before the first tick; then nothing for 14 ticks: not stalled yet.
+    EXPECT_FALSE(tick(0, 1, 0.1));
+    for (int i = 0; i < StreamWaitValues::stallTicks - 1; ++i)
+        EXPECT_FALSE(tick(0, 1, 0.1));
+    EXPECT_EQ(stallLines, 0);
+    // The 15th quiet tick: stalled, said once however long it lasts.
+    EXPECT_TRUE(tick(0, 1, 0.1));
+    EXPECT_TRUE(tick(0, 1, 0.1));
+    EXPECT_EQ(stallLines, 1);
+    // Any sign of data ends it: a rate, a new buffered piece, progress elsewhere in the torrent.
+    EXPECT_FALSE(tick(1, 1, 0.1));
+    for (int i = 0; i < StreamWaitValues::stallTicks; ++i)
+        tick(0, 1, 0.1);
+    EXPECT_TRUE(values.stalled());
+    EXPECT_FALSE(tick(0, 2, 0.1));
+    for (int i = 0; i < StreamWaitValues::stallTicks; ++i)
+        tick(0, 2, 0.1);
+    EXPECT_FALSE(tick(0, 2, 0.2));
+    EXPECT_EQ(stallLines, 3);
+}
+
 } // namespace
 } // namespace velmor

@@ -59,6 +59,19 @@ Item {
                 font.pixelSize: 13
                 horizontalAlignment: Text.AlignHCenter
             }
+            // Only while the stream gets no data: the wait goes on, but the user knows why.
+            Text {
+                textFormat: Text.PlainText
+                objectName: "stallText"
+                visible: text !== ""
+                width: parent.width
+                text: overlay.screenState.stallText
+                color: Colors.amber
+                font.family: Colors.fontFamily
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+            }
             LoadRow {
                 objectName: "seedsRow"
                 width: parent.width
