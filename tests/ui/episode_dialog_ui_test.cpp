@@ -91,5 +91,22 @@ TEST_F(EpisodeDialogTest, CancelBackAndATapOutsideAnswerNothing)
     EXPECT_FALSE(m_answer);
 }
 
+TEST_F(EpisodeDialogTest, AToastShowsAboveTheDialogsDimming)
+{
+    ask();
+    QQuickItem* toasts = find("toasts");
+    ASSERT_NE(toasts, nullptr);
+    auto* toaster = toasts->property("toaster").value<QObject*>();
+    ASSERT_NE(toaster, nullptr);
+    QMetaObject::invokeMethod(toaster, "show", Q_ARG(QString, QStringLiteral("Системный выбор: не найдено приложение — magnet скопирован")));
+    QQuickItem* box = find("toast");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->opacity() == 1.0; }, 3000));
+    // The toast's own fill, not darkened by the dimming behind the open dialog.
+    const QPoint inside = box->mapToScene(QPointF(6, box->height() / 2)).toPoint();
+    const QImage shot = view().grabWindow();
+    EXPECT_EQ(QColor(shot.pixel(inside)).name(), QStringLiteral("#1e293b"));
+}
+
 } // namespace
 } // namespace velmor

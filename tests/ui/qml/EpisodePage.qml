@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Velmor
 import Velmor.Native
 
-// The episode dialog over a page with one button, for the dialog's D-pad and cancel paths.
+// The episode dialog over a page with one button, for the dialog's D-pad and cancel paths,
+// and the window's toasts.
 Item {
     id: app
     width: 800
@@ -24,4 +25,6 @@ Item {
         objectName: "episodeDialog"
         screenState: app.screenState
     }
+
+    ToastHost { objectName: "toasts" }
 }
