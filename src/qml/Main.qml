@@ -58,7 +58,8 @@ ApplicationWindow {
         }
     }
 
-    ToastHost { id: toasts }
+    // Above every dialog, whose dimming would otherwise cover what a toast says.
+    ToastHost { id: toasts; parent: pages.Overlay.overlay }
 
     Connections {
         target: window.home

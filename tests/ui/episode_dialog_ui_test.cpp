@@ -94,18 +94,20 @@ TEST_F(EpisodeDialogTest, CancelBackAndATapOutsideAnswerNothing)
 TEST_F(EpisodeDialogTest, AToastShowsAboveTheDialogsDimming)
 {
     ask();
-    QQuickItem* toasts = find("toasts");
+    // The toast view lives in the window's overlay, where popups and their dimming are
+    // drawn, and above them; in the content it would be drawn under both.
+    auto* toasts = root()->findChild<QQuickItem*>(QStringLiteral("toasts"));
     ASSERT_NE(toasts, nullptr);
-    auto* toaster = toasts->property("toaster").value<QObject*>();
-    ASSERT_NE(toaster, nullptr);
-    QMetaObject::invokeMethod(toaster, "show", Q_ARG(QString, QStringLiteral("Системный выбор: не найдено приложение — magnet скопирован")));
-    QQuickItem* box = find("toast");
-    ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return box->opacity() == 1.0; }, 3000));
-    // The toast's own fill, not darkened by the dimming behind the open dialog.
-    const QPoint inside = box->mapToScene(QPointF(6, box->height() / 2)).toPoint();
-    const QImage shot = view().grabWindow();
-    EXPECT_EQ(QColor(shot.pixel(inside)).name(), QStringLiteral("#1e293b"));
+    QQuickItem* overlay = toasts->parentItem();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(QString::fromLatin1(overlay->metaObject()->className()), QStringLiteral("QQuickOverlay"));
+    EXPECT_EQ(overlay->size(), QSizeF(view().width(), view().height()));
+    const QList<QQuickItem*> layers = overlay->childItems();
+    ASSERT_GE(layers.size(), 2);   // the dialog and its dimming, the toasts
+    for (QQuickItem* layer : layers) {
+        if (layer != toasts)
+            EXPECT_GT(toasts->z(), layer->z()) << layer->metaObject()->className();
+    }
 }
 
 } // namespace

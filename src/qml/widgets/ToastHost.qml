@@ -1,18 +1,16 @@
 import QtQuick
-import QtQuick.Controls
 import Velmor
 import Velmor.Native
 
-// The toast view of one window: place one in the window and show toasts through
-// `toaster.show(text)`. It floats above the bottom edge and takes no input. It lives in the
-// window's overlay above every popup, so a dialog's dimming never covers what it says.
+// The toast view of one window: place one in the window's overlay (`parent:` some item's
+// `Overlay.overlay`) and show toasts through `toaster.show(text)`. It floats above
+// the bottom edge, takes no input, and is drawn above every popup and its dimming.
 Item {
     id: host
     property Toaster toaster: Toaster {}
     // The last toast stays readable while it fades out.
     property string shownText: ""
 
-    parent: Overlay.overlay
     anchors.fill: parent
     z: 10000
 

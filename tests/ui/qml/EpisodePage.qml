@@ -26,5 +26,5 @@ Item {
         screenState: app.screenState
     }
 
-    ToastHost { objectName: "toasts" }
+    ToastHost { objectName: "toasts"; parent: app.Overlay.overlay }
 }
