@@ -10,19 +10,17 @@
 #include <vector>
 
 #include <QElapsedTimer>
-#include <QFont>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "host/gui_setup.h"
 #include "host/velmor_app.h"
 #include "ui/home_screen_state.h"
-#include "ui/qml_types.h"
 
 Q_IMPORT_QML_PLUGIN(VelmorPlugin)
 
@@ -48,9 +46,7 @@ int main(int argc, char* argv[])
     QTemporaryDir settingsDir;
     qputenv("VELMOR_SETTINGS_FILE", settingsDir.filePath(QStringLiteral("prefs.ini")).toUtf8());
     QGuiApplication qapp(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
-    velmor::registerQmlTypes();
+    velmor::setUpGui();
     const int rounds = argc > 1 ? std::max(10, atoi(argv[1])) : 200;
 
     velmor::HostOptions options;

@@ -1,14 +1,12 @@
-#include <QFont>
 #include <QGuiApplication>
-#include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "host/font_warm_up.h"
+#include "host/gui_setup.h"
 #include "host/host_options.h"
 #include "host/startup_heap.h"
 #include "host/velmor_app.h"
 #include "host/web_engine_setup.h"
-#include "ui/qml_types.h"
 
 Q_IMPORT_QML_PLUGIN(VelmorPlugin)
 
@@ -21,10 +19,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("velmor"));
     QGuiApplication::setOrganizationName(QStringLiteral("velmor"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("VELMOR"));
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    // "Inter" when installed; Qt falls back to the default font otherwise.
-    QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
-    velmor::registerQmlTypes();
+    velmor::setUpGui();
 
     velmor::VelmorApp velmorApp(velmor::parseHostOptions(app.arguments().mid(1)));
     return velmorApp.exec();

@@ -1,9 +1,11 @@
-// gtest main for tests of the whole app: Qt WebEngine is set up before the application
-// object, as the executable does, so the instruction page can open.
+// gtest main for tests of the whole app: the process is set up as the executable sets it up
+// (Qt WebEngine before the application object, so the instruction page can open; then the
+// app's style, font and QML types).
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 
+#include "host/gui_setup.h"
 #include "host/web_engine_setup.h"
 
 int main(int argc, char** argv)
@@ -13,5 +15,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     velmor::prepareWebEngine();
     QGuiApplication app(argc, argv);
+    velmor::setUpGui();
     return RUN_ALL_TESTS();
 }

@@ -6,30 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "host/velmor_app.h"
 #include "support/await_task.h"
-#include "ui/qml_types.h"
 
 namespace velmor::test {
 
-// The process side, before each start: the settings file in dir, no engine module (the
-// app's road without an engine), the Material style (it can be chosen once per process,
-// before the first QML load) and the app's QML types.
+// The process side, before each start: the settings file in dir and no engine module (the
+// app's road without an engine). The style, font and QML types are set up once, by the
+// test program's main (app_qt_main.cpp).
 inline void prepareAppProcess(const QTemporaryDir& dir)
 {
     qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("prefs.ini")).toUtf8());
     qputenv("VELMOR_ENGINE_MODULE", dir.filePath(QStringLiteral("none.so")).toUtf8());
-    static const bool styled = [] {
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        return true;
-    }();
-    Q_UNUSED(styled);
-    registerQmlTypes();
 }
 
 // Starts the app with options into app and returns its window, shown and active; null, with

@@ -5,11 +5,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -17,11 +15,11 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "host/gui_setup.h"
 #include "host/velmor_app.h"
 #include "platform/preference_store.h"
 #include "support/await_task.h"
 #include "ui/home_screen_state.h"
-#include "ui/qml_types.h"
 
 Q_IMPORT_QML_PLUGIN(VelmorPlugin)
 
@@ -99,9 +97,7 @@ int main(int argc, char* argv[])
     QTemporaryDir settingsDir;
     qputenv("VELMOR_SETTINGS_FILE", settingsDir.filePath(QStringLiteral("prefs.ini")).toUtf8());
     QGuiApplication qapp(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
-    velmor::registerQmlTypes();
+    velmor::setUpGui();
 
     const QStringList args = qapp.arguments().mid(1);
     const QDir out(args.value(0, QStringLiteral("/tmp")));

@@ -7,12 +7,12 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "host/gui_setup.h"
 #include "host/host_options.h"
 #include "host/velmor_app.h"
 #include "host/web_engine_setup.h"
@@ -20,7 +20,6 @@
 #include "services/update_offer.h"
 #include "services/velmor_updater.h"
 #include "ui/home_screen_state.h"
-#include "ui/qml_types.h"
 
 Q_IMPORT_QML_PLUGIN(VelmorPlugin)
 
@@ -53,9 +52,7 @@ int main(int argc, char* argv[])
 {
     velmor::prepareWebEngine();
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
-    velmor::registerQmlTypes();
+    velmor::setUpGui();
     velmor::VelmorUpdater::setLimits({.startDelay = std::chrono::hours(1)});
 
     const QStringList args = app.arguments().mid(1);

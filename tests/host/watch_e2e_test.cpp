@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -26,7 +25,6 @@
 #include "services/search_api.h"
 #include "support/await_task.h"
 #include "ui/home_screen_state.h"
-#include "ui/qml_types.h"
 
 namespace velmor::test {
 namespace {
@@ -65,8 +63,6 @@ protected:
         qputenv("VELMOR_SETTINGS_FILE", m_dir.filePath("prefs.ini").toUtf8());
         PreferenceStore(m_dir.filePath("prefs.ini")).writeString(prefs::engine, QStringLiteral("embedded"));
 
-        QQuickStyle::setStyle(QStringLiteral("Material"));
-        registerQmlTypes();
         m_app = std::make_unique<VelmorApp>(HostOptions{});
         ASSERT_TRUE(awaitTask(m_app->start(), 60s));
         ASSERT_NE(m_app->engine(), nullptr) << "the engine module did not load";

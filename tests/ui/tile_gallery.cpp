@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include "ui/qml_types.h"
+#include "host/gui_setup.h"
 #include "ui/tile_data.h"
 
 Q_IMPORT_QML_PLUGIN(VelmorPlugin)
@@ -67,7 +67,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
-    velmor::registerQmlTypes();
+    velmor::setUpGui();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/velmor-tiles.png");
 
     QVariantList items;

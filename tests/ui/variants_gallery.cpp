@@ -2,17 +2,15 @@
 //   variants_gallery OUT_DIR
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFont>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickStyle>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "host/gui_setup.h"
 #include "services/favorites_service.h"
-#include "ui/qml_types.h"
 #include "ui/variants_screen_state.h"
 
 Q_IMPORT_QML_PLUGIN(VelmorPlugin)
@@ -95,9 +93,7 @@ int main(int argc, char** argv)
     QTemporaryDir settingsDir;
     qputenv("VELMOR_SETTINGS_FILE", settingsDir.filePath(QStringLiteral("prefs.ini")).toUtf8());
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
-    velmor::registerQmlTypes();
+    velmor::setUpGui();
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath());
 
     {
