@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         velmor::LoopbackSeeder seeder(seeding);
         QTemporaryDir data;
         velmor::LibtorrentEngine engine;
-        velmor::EngineConfig config;
+        velmor::EngineConfig config = velmor::engineConfigFromEnvironment();
         config.dataDir = data.path();
         config.loopbackOnly = true;
         config.enableDht = config.enableLsd = config.enableUpnp = false;

@@ -379,8 +379,7 @@ void LibtorrentEngine::keepWithinCap()
 
 void LibtorrentEngine::onAlert(lt::alert* alert)
 {
-    static const bool trace = qEnvironmentVariableIsSet("VELMOR_ENGINE_TRACE");
-    if (trace)
+    if (m_config.traceAlerts)
         qDebug("[engine] %s", alert->message().c_str());
     if (auto* finished = lt::alert_cast<lt::piece_finished_alert>(alert)) {
         const int piece = static_cast<int>(finished->piece_index);

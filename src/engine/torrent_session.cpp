@@ -77,15 +77,12 @@ lt::settings_pack settingsFor(const EngineConfig& config)
     pack.set_bool(lt::settings_pack::seeding_outgoing_connections, false);
     lt::alert_category_t alerts = lt::alert_category::status | lt::alert_category::error
         | lt::alert_category::storage | lt::alert_category::piece_progress;
-    // VELMOR_ENGINE_TRACE=1 logs libtorrent's alerts, with its peer and connection ones and
-    // every message to and from peers (REQUEST, CANCEL, PIECE... with their times).
-    if (qEnvironmentVariableIsSet("VELMOR_ENGINE_TRACE"))
+    if (config.traceAlerts)
         alerts |= lt::alert_category::peer | lt::alert_category::connect | lt::alert_category::port_mapping
             | lt::alert_category::peer_log;
     pack.set_int(lt::settings_pack::alert_mask, alerts);
-    // VELMOR_ENGINE_ALERT_QUEUE=N shrinks libtorrent's alert queue (tests: alerts get lost).
-    if (const int queue = qEnvironmentVariableIntValue("VELMOR_ENGINE_ALERT_QUEUE"); queue > 0)
-        pack.set_int(lt::settings_pack::alert_queue_size, queue);
+    if (config.alertQueueSize > 0)
+        pack.set_int(lt::settings_pack::alert_queue_size, config.alertQueueSize);
     pack.set_str(lt::settings_pack::user_agent, "VELMOR/" VELMOR_VERSION);
     return pack;
 }

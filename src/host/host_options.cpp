@@ -30,4 +30,13 @@ HostOptions parseHostOptions(const QStringList& arguments)
     return options;
 }
 
+BenchSwitches readBenchSwitches()
+{
+    BenchSwitches switches;
+    switches.frameLog = qEnvironmentVariableIntValue("VELMOR_FRAME_LOG") == 1;
+    switches.startupProbe = qEnvironmentVariableIntValue("VELMOR_STARTUP_PROBE") == 1;
+    switches.skipWebEngineInit = qEnvironmentVariableIntValue("VELMOR_SKIP_WEBENGINE_INIT") == 1;
+    return switches;
+}
+
 } // namespace velmor

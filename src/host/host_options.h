@@ -25,4 +25,15 @@ struct HostOptions {
 // wins. --width= and --height= follow scanWindowSize.
 HostOptions parseHostOptions(const QStringList& arguments);
 
+// The switches the benchmarks in bench/ set in the executable's environment, each on with
+// the value 1.
+struct BenchSwitches {
+    bool frameLog = false;            // VELMOR_FRAME_LOG: a "[frame]" line per frame on screen
+    bool startupProbe = false;        // VELMOR_STARTUP_PROBE: the first content frame logged, then exit
+    bool skipWebEngineInit = false;   // VELMOR_SKIP_WEBENGINE_INIT: Qt WebEngine's set-up left out
+};
+
+// Read once, at the start of main.
+BenchSwitches readBenchSwitches();
+
 } // namespace velmor

@@ -14,7 +14,9 @@ int main(int argc, char* argv[])
 {
     velmor::reserveStartupHeap();   // first: nearly all of the start's allocations come after it
     const std::jthread fontconfig = velmor::warmUpFontconfig();
-    velmor::prepareWebEngine();   // before the application object, as Qt WebEngine asks
+    const velmor::BenchSwitches bench = velmor::readBenchSwitches();
+    if (!bench.skipWebEngineInit)
+        velmor::prepareWebEngine();   // before the application object, as Qt WebEngine asks
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("velmor"));
     QGuiApplication::setOrganizationName(QStringLiteral("velmor"));
@@ -22,5 +24,7 @@ int main(int argc, char* argv[])
     velmor::setUpGui();
 
     velmor::VelmorApp velmorApp(velmor::parseHostOptions(app.arguments().mid(1)));
+    velmorApp.setEngineConfig(velmor::engineConfigFromEnvironment());
+    velmorApp.setBenchSwitches(bench);
     return velmorApp.exec();
 }

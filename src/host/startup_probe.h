@@ -14,7 +14,8 @@ inline void logFirstContentFrame()
     std::fflush(stderr);
 }
 
-// With VELMOR_FRAME_LOG=1 (bench/frames): one line per frame that reached the screen.
+// With the frame log on (VELMOR_FRAME_LOG=1, bench/frames): one line per frame that reached
+// the screen.
 inline void logFrame()
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();

@@ -165,7 +165,11 @@ QCoro::Task<bool> VelmorApp::start()
     // The engine starts while the window is made (its libtorrent session is made on a worker
     // thread). The window is shown only once the engine has started or failed, so no screen
     // can reach the engine before then.
-    QCoro::Task<std::unique_ptr<TorrentEngine>> engineStart = initEngine(readEngineConfig(*m_store));
+    // The preference store's settings, with the diagnostics main read from the environment.
+    EngineConfig engineConfig = readEngineConfig(*m_store);
+    engineConfig.traceAlerts = m_engineConfig.traceAlerts;
+    engineConfig.alertQueueSize = m_engineConfig.alertQueueSize;
+    QCoro::Task<std::unique_ptr<TorrentEngine>> engineStart = initEngine(engineConfig);
     m_qml->load(m_rootDocument);
     delete rootTypes;
 
@@ -176,9 +180,9 @@ QCoro::Task<bool> VelmorApp::start()
         co_return false;
     window->setVisible(true);
 
-    if (qEnvironmentVariableIntValue("VELMOR_FRAME_LOG") == 1)
+    if (m_bench.frameLog)
         connect(window, &QQuickWindow::frameSwapped, this, &logFrame, Qt::DirectConnection);
-    if (qEnvironmentVariableIntValue("VELMOR_STARTUP_PROBE") == 1)
+    if (m_bench.startupProbe)
         reportFirstContentFrame();
     else if (!m_options.screenshotPath.isEmpty())
         takeScreenshotWhenLoaded();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include "engine/api/torrent_engine.h"
 #include "host/host_options.h"
 
 class QQmlApplicationEngine;
@@ -18,7 +19,6 @@ class GamepadInput;
 class HostChannel;
 class HomeScreenState;
 class PreferenceStore;
-class TorrentEngine;
 class UrlLauncher;
 class VariantsScreenFactory;
 namespace catalog { class CatalogServer; }
@@ -42,6 +42,10 @@ public:
 
     // The window's QML document (tests give a broken one); set before start().
     void setRootDocument(const QUrl& url) { m_rootDocument = url; }
+    // The engine's settings (default ones unless set) and the benchmarks' switches (all off
+    // unless set), both read by main from the environment; set before start().
+    void setEngineConfig(const EngineConfig& config) { m_engineConfig = config; }
+    void setBenchSwitches(const BenchSwitches& switches) { m_bench = switches; }
 
     HomeScreenState* home() const { return m_home.get(); }
     TorrentEngine* engine() const { return m_engine.get(); }
@@ -62,11 +66,13 @@ private:
     // The demo's seeder, the gamepad and the silent update check start once the first frame
     // is out.
     void startAfterFirstFrame();
-    // With VELMOR_STARTUP_PROBE=1 (bench/startup): the first frame that shows records is
+    // With the startup probe on (bench/startup): the first frame that shows records is
     // logged with the monotonic clock's time, and the app exits.
     void reportFirstContentFrame();
 
     HostOptions m_options;
+    EngineConfig m_engineConfig;
+    BenchSwitches m_bench;
     QUrl m_rootDocument{QStringLiteral("qrc:/Velmor/Main.qml")};
     std::unique_ptr<PreferenceStore> m_store;
     std::unique_ptr<catalog::CatalogServer> m_catalog;

@@ -9,8 +9,6 @@ namespace velmor {
 
 void prepareWebEngine()
 {
-    if (qEnvironmentVariableIntValue("VELMOR_SKIP_WEBENGINE_INIT") == 1)
-        return;
 #ifdef Q_OS_UNIX
     // Chromium refuses to start its sandbox as root (containers, kiosk boxes). The page it
     // shows is the bundled instruction page and every other address is refused, so there

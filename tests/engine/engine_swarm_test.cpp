@@ -288,13 +288,12 @@ TEST_F(EngineSwarmTest, AWrongHostHeaderIsRefused)
 // stream waiting for its file priorities for good.
 class EngineWithAFullAlertQueueTest : public test::EngineFixture {
 protected:
-    void SetUp() override
+    EngineConfig engineConfig() const override
     {
-        // A queue of one: nearly every alert of a busy moment is lost.
-        qputenv("VELMOR_ENGINE_ALERT_QUEUE", "1");
-        test::EngineFixture::SetUp();
+        EngineConfig config = test::EngineFixture::engineConfig();
+        config.alertQueueSize = 1;   // nearly every alert of a busy moment is lost
+        return config;
     }
-    void TearDown() override { qunsetenv("VELMOR_ENGINE_ALERT_QUEUE"); }
 };
 
 TEST_F(EngineWithAFullAlertQueueTest, StreamsServeTheirFilesWhenAlertsAreLost)

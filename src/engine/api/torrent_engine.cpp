@@ -1,5 +1,7 @@
 #include "engine/api/torrent_engine.h"
 
+#include <algorithm>
+
 namespace velmor {
 
 QString torrentStateName(TorrentState state)
@@ -12,6 +14,14 @@ QString torrentStateName(TorrentState state)
     case TorrentState::Error: return QStringLiteral("error");
     }
     return {};
+}
+
+EngineConfig engineConfigFromEnvironment()
+{
+    EngineConfig config;
+    config.traceAlerts = qEnvironmentVariableIsSet("VELMOR_ENGINE_TRACE");
+    config.alertQueueSize = std::max(0, qEnvironmentVariableIntValue("VELMOR_ENGINE_ALERT_QUEUE"));
+    return config;
 }
 
 QString streamStateName(StreamState state)

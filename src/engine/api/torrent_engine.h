@@ -74,7 +74,15 @@ struct EngineConfig {
     bool enableLsd = true;
     bool enableUpnp = true;
     int streamPort = 0;          // the local stream server's port on 127.0.0.1; 0: any free port
+    // Diagnostics: every libtorrent alert in the debug log, with the peer and connection ones
+    // and each message to and from peers (REQUEST, CANCEL, PIECE... with their times).
+    bool traceAlerts = false;
+    int alertQueueSize = 0;      // libtorrent's alert queue; 0: its default (tests shrink it)
 };
+
+// The default settings with the engine's switches from the environment, read once by each
+// program at its start: VELMOR_ENGINE_TRACE (set: traceAlerts), VELMOR_ENGINE_ALERT_QUEUE=N.
+EngineConfig engineConfigFromEnvironment();
 
 // The built-in BitTorrent engine: one session, torrents by integer id, local HTTP streams.
 // Called on the UI thread; both feeds are delivered there, each event holding the whole map.

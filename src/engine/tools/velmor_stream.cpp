@@ -81,7 +81,7 @@ int main(int argc, char** argv)
         return usage();
 
     velmor::LibtorrentEngine engine;
-    velmor::EngineConfig config;
+    velmor::EngineConfig config = velmor::engineConfigFromEnvironment();
     config.streamPort = options.port;
     config.dataDir = options.dataDir;
     config.loopbackOnly = options.loopback;

@@ -29,13 +29,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dataDir.isValid());
-        m_engine.configure(loopbackConfig(m_dataDir.path()));
+        m_engine.configure(engineConfig());
         QCoro::waitFor(m_engine.start());
         QObject::connect(&m_engine, &TorrentEngine::torrentFeed, &m_engine,
                          [this](const auto& torrents) { m_torrents = torrents; });
         QObject::connect(&m_engine, &TorrentEngine::streamFeed, &m_engine,
                          [this](const auto& streams) { m_streams = streams; });
     }
+
+    // The engine's settings; a test changes them by overriding this.
+    virtual EngineConfig engineConfig() const { return loopbackConfig(m_dataDir.path()); }
 
     // Adds the magnet link and waits for its file list.
     int addAndAwaitFiles(const QString& magnet)
