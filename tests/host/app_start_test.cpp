@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,7 +61,26 @@ TEST(AppStart, WithoutTheEngineModuleTheHomeScreenStillLoads)
     EXPECT_EQ(app.home()->itemCount(), 12);   // six requests, two records each
 }
 
-TEST(AppStart, TheRootThemeHasTheErrorAndBackgroundColours)
+namespace {
+
+// WCAG 2's contrast ratio between two colours: 1 (none) to 21 (black on white).
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// What a user sees of the theme: every text colour stands out from the colour it is written
+// on (WCAG's 4.5:1 for body text), the window shows the theme's surface, and the controls
+// (dialogs, menus, buttons) are the dark Material ones in the theme's colours.
+TEST(AppStart, TheThemeKeepsTextReadableAndDressesTheWindowAndItsControls)
 {
     QTemporaryDir dir;
     velmor::test::prepareAppProcess(dir);
@@ -70,26 +92,31 @@ TEST(AppStart, TheRootThemeHasTheErrorAndBackgroundColours)
     ASSERT_TRUE(awaitTask(app.start()));
     auto* window = qobject_cast<QQuickWindow*>(app.qmlEngine()->rootObjects().value(0));
     ASSERT_NE(window, nullptr);
-
     auto* theme = window->property("theme").value<QObject*>();
     ASSERT_NE(theme, nullptr);
-    const std::pair<const char*, const char*> colours[] = {
-        {"primary", "#3b82f6"}, {"textOnPrimary", "#000000"}, {"surface", "#1a2233"},
-        {"textOnSurface", "#ffffff"}, {"error", "#cf6679"}, {"textOnError", "#000000"},
-        {"background", "#121212"}, {"textOnBackground", "#ffffff"},
-    };
-    for (const auto& [role, colour] : colours)
-        EXPECT_EQ(theme->property(role).value<QColor>().name(), QString::fromLatin1(colour)) << role;
+    auto colour = [theme](const char* role) { return theme->property(role).value<QColor>(); };
 
-    // The controls' theme takes the background; the window keeps the screen colour.
+    const std::pair<const char*, const char*> textOn[] = {
+        {"primary", "textOnPrimary"}, {"secondary", "textOnSecondary"}, {"surface", "textOnSurface"},
+        {"error", "textOnError"}, {"background", "textOnBackground"},
+    };
+    for (const auto& [role, text] : textOn) {
+        ASSERT_TRUE(colour(role).isValid() && colour(text).isValid()) << role;
+        EXPECT_GE(contrastRatio(colour(text), colour(role)), 4.5) << text << " on " << role;
+    }
+
+    EXPECT_EQ(window->color(), colour("surface"));
     QObject* material = nullptr;
     for (QObject* child : window->children()) {
         if (QByteArray(child->metaObject()->className()).contains("MaterialStyle"))
             material = child;
     }
     ASSERT_NE(material, nullptr);
-    EXPECT_EQ(material->property("background").value<QColor>().name(), QStringLiteral("#121212"));
-    EXPECT_EQ(window->color().name(), QStringLiteral("#1a2233"));
+    EXPECT_EQ(material->property("theme").toInt(), 1) << "Material.Dark";
+    EXPECT_EQ(material->property("primary").value<QColor>(), colour("primary"));
+    EXPECT_EQ(material->property("accent").value<QColor>(), colour("secondary"));
+    EXPECT_EQ(material->property("background").value<QColor>(), colour("background"));
+    EXPECT_EQ(material->property("foreground").value<QColor>(), colour("textOnBackground"));
 }
 
 TEST(AppStart, AWindowThatCannotBeCreatedEndsTheRunWithExitCode1)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include "support/log_capture.h"
 #include "ui/content_model.h"
 
 using velmor::ContentModel;
@@ -30,10 +32,25 @@ ContentPlan onePage(std::vector<std::size_t> records)
     return plan;
 }
 
-TEST(ContentModel, GridRowsWithAShortLastRow)
+// Every model of a test runs under Qt's model tester, which checks after each change that
+// the rows, indexes and signals agree as views rely on; a failed check is a warning line
+// "FAIL! ..." that fails the test.
+class ContentModelTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        const QStringList failures = messages.linesStartingWith(QStringLiteral("FAIL!"));
+        EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    }
+
+    velmor::test::LogCapture messages;
+    ContentModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Warning};
+};
+
+TEST_F(ContentModelTest, GridRowsWithAShortLastRow)
 {
     const auto items = records(5);
-    ContentModel model;
     model.rebuild(onePage({0, 1, 2, 3, 4}), items, 1, false, 4, {});
     ASSERT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.data(model.index(0), ContentModel::KindRole), "header");
@@ -51,10 +68,9 @@ TEST(ContentModel, GridRowsWithAShortLastRow)
 
 // A filter change keeps the rows that stay and updates them in place: the view keeps its
 // delegates instead of re-creating the whole content.
-TEST(ContentModel, RebuildsInPlaceWithoutAReset)
+TEST_F(ContentModelTest, RebuildsInPlaceWithoutAReset)
 {
     const auto items = records(12);
-    ContentModel model;
     model.rebuild(onePage({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}), items, 1, false, 4, {});
     ASSERT_EQ(model.rowCount(), 4);
 
@@ -74,6 +90,43 @@ TEST(ContentModel, RebuildsInPlaceWithoutAReset)
     EXPECT_TRUE(model.rebuild(onePage({0, 1, 2, 3, 9}), items, 2, false, 4, {}));
     EXPECT_EQ(changed.count(), 4);
     EXPECT_EQ(reset.count(), 0);
+}
+
+// The changes a user makes one after another: the tester checks the rows added, removed
+// and changed at each step.
+TEST_F(ContentModelTest, EveryKindOfRebuildKeepsTheModelConsistent)
+{
+    const auto items = records(30);
+    const auto fresh = records(30);
+    ContentPlan twoSections = onePage({0, 1, 2, 3, 4, 5, 6, 7, 8});
+    twoSections.sections.front().spaceAfter = true;
+    twoSections.sections.push_back({"Фильмы", {10, 11, 12, 13, 14, 15, 16}, false});
+    ContentPlan empty;
+    empty.kind = ContentPlan::Kind::Empty;
+
+    struct Step {
+        const char* what;
+        const ContentPlan& plan;
+        const std::vector<Torrent>& items;
+        quint64 version;
+        bool list;
+        int columns;
+        int rows;
+    };
+    const Step steps[] = {
+        {"the first load", twoSections, items, 1, false, 4, 8},
+        {"the list view", twoSections, items, 1, true, 4, 19},
+        {"back to the grid, narrower", twoSections, items, 1, false, 3, 9},
+        {"a filter keeps fewer", onePage({1, 4}), items, 1, false, 3, 2},
+        {"no results", empty, items, 1, false, 3, 0},
+        {"a new load", twoSections, fresh, 2, false, 5, 7},
+        {"a column less", twoSections, fresh, 2, false, 4, 8},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        model.rebuild(step.plan, step.items, step.version, step.list, step.columns, {});
+        EXPECT_EQ(model.rowCount(), step.rows);
+    }
 }
 
 } // namespace

@@ -339,12 +339,17 @@ TEST_F(VoiceSearchTest, AGoneScreenIgnoresTheRecogniser)
     useCommand(recognizer.command());
     state->startVoiceSearch();
     QPointer<ListeningRun> run = runs.back();
+    // A second screen's run starts now and waits as long before its recogniser starts: once
+    // that recogniser's words have reached the service, the first run's wait has ended too,
+    // and its coroutine has found its screen gone (under a sanitizer a use after free would
+    // show there).
+    HomeScreenState witness(*store);
+    witness.startVoiceSearch();
     state.reset();   // before the 80 ms wait has ended
     EXPECT_TRUE(run.isNull());
-    // Not a synchronisation: the run's wait has to pass for the coroutine to resume and
-    // find the screen gone (under a sanitizer a use after free would show here).
-    QTest::qWait(200);
-    EXPECT_TRUE(server.requests().empty());
+    ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
+    EXPECT_EQ(queries(), std::vector<std::string>{"поздно"}) << "only the witness searched";
+    EXPECT_EQ(witness.searchText(), QStringLiteral("поздно"));
 }
 
 } // namespace
