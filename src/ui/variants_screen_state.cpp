@@ -285,15 +285,19 @@ QString VariantsScreenState::readChoice(const QString& key, const QString& fallb
     return fallback;
 }
 
-void VariantsScreenState::copyToClipboard(const QString& text)
+bool VariantsScreenState::copyMagnet(const QString& magnet)
 {
+    // Text from the network reaches the clipboard only when it reads as a magnet link.
+    if (!magnetUri(magnet))
+        return false;
     if (!m_deps.clipboard)
-        return;
+        return true;
     try {
-        m_deps.clipboard->setText(text);
+        m_deps.clipboard->setText(magnet);
     } catch (...) {
         // The toast tells the user all the same.
     }
+    return true;
 }
 
 QCoro::Task<> VariantsScreenState::watch(QString magnet)
@@ -309,8 +313,7 @@ QCoro::Task<> VariantsScreenState::watch(QString magnet)
     const std::optional<QString> uri = magnetUri(magnet);
     if (!uri) {
         logLine("[watch] not a magnet link, not opened: ", magnet);
-        copyToClipboard(magnet);
-        notify(noPlayerToast(label));
+        notify(badMagnetToast);
         co_return;
     }
     if (!m_deps.engine) {
@@ -352,8 +355,7 @@ QCoro::Task<> VariantsScreenState::openTorrServe(QString magnet)
         opened = co_await m_deps.host->openExternal(*uri, HostChannel::torrServePackage);
     if (opened)
         co_return;
-    copyToClipboard(magnet);
-    notify(torrServeToast);
+    notify(copyMagnet(magnet) ? torrServeToast : badMagnetToast);
 }
 
 QCoro::Task<> VariantsScreenState::openStream(QString url, QString copyText, QString player,
@@ -362,8 +364,7 @@ QCoro::Task<> VariantsScreenState::openStream(QString url, QString copyText, QSt
     Busy busy(*this);
     if (co_await openExternal(url, player, anyVideo))
         co_return;
-    copyToClipboard(copyText);
-    notify(noPlayerToast(label));
+    notify(copyMagnet(copyText) ? noPlayerToast(label) : badMagnetToast);
 }
 
 QCoro::Task<bool> VariantsScreenState::openExternal(QString url, QString appId, QString mimeType)
@@ -395,8 +396,7 @@ QCoro::Task<> VariantsScreenState::download(QString magnet)
         logLine("[watch] not a magnet link, not opened: ", magnet);
     else if (co_await openExternal(magnet, downloader, QString()))
         co_return;
-    copyToClipboard(magnet);
-    notify(copiedToast(label));
+    notify(copyMagnet(magnet) ? copiedToast(label) : badMagnetToast);
 }
 
 } // namespace velmor

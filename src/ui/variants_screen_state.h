@@ -93,6 +93,9 @@ public:
         "Для просмотра нужен TorrServe (не найден). magnet скопирован — установите TorrServe MatriX и повторите.");
     static inline const QString engineAbsentToast =
         QStringLiteral("Движок недоступен — открываю magnet…");
+    // The release's link is not a magnet link: nothing is opened and nothing is copied.
+    static inline const QString badMagnetToast =
+        QStringLiteral("Ссылка раздачи не является magnet-ссылкой — ничего не скопировано");
 
     VariantsScreenState(Torrent record, VariantsDeps deps, QObject* parent = nullptr);
     ~VariantsScreenState() override;
@@ -201,7 +204,8 @@ private:
     QCoro::Task<> runWatch(QString magnet);
     QCoro::Task<> runDownload(QString magnet);
     QString readChoice(const QString& key, const QString& fallback) const;
-    void copyToClipboard(const QString& text);
+    // Copies a link that passed the magnet check; false (nothing copied) for any other text.
+    bool copyMagnet(const QString& magnet);
     void update();
 
     Torrent m_record;

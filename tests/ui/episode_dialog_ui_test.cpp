@@ -34,6 +34,9 @@ protected:
             self->m_answered = true;
         }(this);
         ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && focused()->objectName() == "episodeRow0"; }, 3000));
+        // The list lays out its other rows a frame after the first: a remote's first key comes
+        // later than that, the test's would not.
+        ASSERT_TRUE(QTest::qWaitFor([&] { auto* last = lookUp("episodeRow2"); return last && last->isVisible(); }, 3000));
     }
 
     std::unique_ptr<VariantsScreenState> m_state;

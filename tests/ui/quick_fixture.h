@@ -36,6 +36,9 @@ protected:
         return found;
     }
 
+    // The same without the expectation, for waiting until an element exists.
+    QQuickItem* lookUp(const char* name) { return search(m_view->contentItem(), QLatin1String(name)); }
+
     QQuickItem* focused() { return m_view->activeFocusItem(); }
 
     void key(int k) { QTest::keyClick(m_view.get(), Qt::Key(k)); }

@@ -232,14 +232,16 @@ TEST_F(VariantsDispatchTest, StreamUrlRefusedPutsTheMagnetOnTheClipboard)
 
 TEST_F(VariantsDispatchTest, AFieldThatIsNotAMagnetNeverLeavesTheApp)
 {
+    // Neither to another app nor to the clipboard: the field comes from the network.
     setHost(Host::True);
+    const QString badToast = VariantsScreenState::badMagnetToast;
     for (const char* engine : {"torrserve", "embedded"}) {
         setPref(velmor::prefs::engine, engine);
-        const QString watchToast = QString::fromUtf8(engine) == "torrserve"
-            ? torrServeToast : QStringLiteral("Системный выбор: не найдено приложение — magnet скопирован");
         for (const QString& bad : {QStringLiteral("https://example.org/payload.exe"),
                                    QStringLiteral("http://127.0.0.1:8080/admin?drop=1"),
                                    QStringLiteral("file:///etc/passwd"), QStringLiteral("magnet:"),
+                                   QStringLiteral("magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567"
+                                                  "&dn=\x1b]0;title\x07\x1b[2J"),
                                    QStringLiteral("not a link at all"), QString()}) {
             SCOPED_TRACE(std::string(engine) + " " + bad.toStdString());
             launcher.calls.clear();
@@ -252,8 +254,8 @@ TEST_F(VariantsDispatchTest, AFieldThatIsNotAMagnetNeverLeavesTheApp)
             awaitTask(state->watch(bad));
             EXPECT_TRUE(launcher.calls.empty());
             EXPECT_TRUE(hostCalls.empty());
-            EXPECT_EQ(clipboard.texts, (QStringList{bad, bad}));
-            EXPECT_EQ(toasts, (QStringList{"Системный выбор: magnet скопирован в буфер", watchToast}));
+            EXPECT_TRUE(clipboard.texts.isEmpty());
+            EXPECT_EQ(toasts, (QStringList{badToast, badToast}));
             EXPECT_EQ(log.linesStartingWith("[watch] not a magnet link").size(), 2);
         }
     }
