@@ -7,6 +7,7 @@
 #include "host/startup_heap.h"
 #include "host/velmor_app.h"
 #include "host/web_engine_setup.h"
+#include "ui/dpad/key_repeat_marker.h"
 
 Q_IMPORT_QML_PLUGIN(VelmorPlugin)
 
@@ -22,6 +23,10 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("velmor"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("VELMOR"));
     velmor::setUpGui();
+    // X11 repeats a held key as release/press pairs that Qt does not always mark.
+    velmor::KeyRepeatMarker x11Repeats;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        app.installEventFilter(&x11Repeats);
 
     velmor::VelmorApp velmorApp(velmor::parseHostOptions(app.arguments().mid(1)));
     velmorApp.setEngineConfig(velmor::engineConfigFromEnvironment());
