@@ -122,9 +122,9 @@ TEST_F(WatchEndToEnd, DemoReleasePlaysThroughTheBuiltInEngineAndTheDefaultPlayer
 
     // The variants screen: down to Watch.
     ASSERT_TRUE(waitUntil([&] { return find("watchButton") && find("watchButton")->isVisible(); }));
-    // Nothing takes the focus when the screen opens: the first Down lands on the back arrow
-    // (Return there goes home), then the variant cards, then Watch.
-    for (const char* next : {"backButton", "variantCard0", "variantCard1", "watchButton"}) {
+    // Nothing takes the focus when the screen opens: the first Down lands on the chosen
+    // variant card, then the next card, then Watch.
+    for (const char* next : {"variantCard0", "variantCard1", "watchButton"}) {
         key(Qt::Key_Down);
         ASSERT_EQ(focused(), find(next)) << next;
     }

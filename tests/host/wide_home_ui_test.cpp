@@ -311,8 +311,13 @@ TEST_F(WideHomeTest, EveryFilterBarElementIsReachableAndFilters)
         if (!c.listEntry.isEmpty()) {
             auto entryLabel = [this] { return focused() ? focused()->property("modelData").toMap().value(QStringLiteral("label")).toString() : QString(); };
             ASSERT_TRUE(velmor::test::waitUntil([&] { return !entryLabel().isEmpty(); })) << "the list opens";
-            for (int i = 0; i < 30 && entryLabel() != c.listEntry; ++i)
+            for (int i = 0; i < 30 && entryLabel() != c.listEntry; ++i) {
+                // The list lays out the rows below as it scrolls, a frame later; a remote's
+                // next key comes after that.
+                const QString from = entryLabel();
                 key(Qt::Key_Down);
+                velmor::test::waitUntil([&] { return entryLabel() != from; });
+            }
             ASSERT_EQ(entryLabel(), c.listEntry);
             key(Qt::Key_Return);
             // The list closes and hands the focus back to its drop-down.
