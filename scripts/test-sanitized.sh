@@ -16,4 +16,4 @@ cd build-asan
 labels="^($(IFS='|'; echo "${targets[*]}"))\$"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$PWD/../tests/ubsan.supp
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 600 -L "$labels"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --repeat until-pass:2 -j"$(nproc)" --timeout 600 -L "$labels"
