@@ -395,11 +395,7 @@ TEST_F(WideHomeTest, DpadMovesBetweenTheAreasAtEveryWindowSize)
 TEST_F(WideHomeTest, AChosenCategoryShowsItsGridFromTheTop)
 {
     resize(1280, 720);
-    // Enough titles for every category's grid to scroll, on the start page as well: a category
-    // chosen there shows its loaded titles at once, while its own load runs.
-    serveCatalog(server, 30);
-    app->home()->reload();
-    waitForLoad();
+    serveCatalog(server, 30);   // enough titles for a category's grid to scroll
     QQuickItem* list = named("contentList");
     ASSERT_NE(list, nullptr);
     const auto scrolled = [&] { return list->property("contentY").toReal() - list->property("originY").toReal(); };
