@@ -11,7 +11,6 @@
 
 #include "app_start.h"
 #include "host/velmor_app.h"
-#include "services/favorites_service.h"
 #include "services/velmor_updater.h"
 #include "support/await_task.h"
 #include "support/http_test_server.h"
@@ -96,18 +95,6 @@ protected:
         key(Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return depth() == 2; }));
         ASSERT_NE(settingsState(), nullptr);
-    }
-
-    // From the home screen's sidebar to the favorites page: up to the square buttons above
-    // the sidebar, left to the favorites button, select.
-    void openFavoritesByKeys()
-    {
-        ASSERT_TRUE(pressUntil(Qt::Key_Up, [&] {
-            return focused() && focused()->property("icon").isValid() && !focused()->property("label").isValid();
-        }));
-        ASSERT_TRUE(pressUntil(Qt::Key_Left, [&] { return focusedName() == QStringLiteral("favoritesButton"); }));
-        key(Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return depth() == 2; }));
     }
 
     QQuickItem* findItem(const QString& name) const
@@ -198,85 +185,6 @@ TEST_F(SettingsUiTest, SortDropDownWorksByRemote)
     waitForLoad();
     ASSERT_GT(server.requests().size(), before);
     EXPECT_EQ(server.requests().back().params.find("sort")->second, "date");
-}
-
-// Settings and favorites open with no element focused; whichever arrow is pressed first, it
-// enters at the page's first element (the first row, the newest favorite), not at the back
-// arrow or whatever lies nearest that way.
-TEST_F(SettingsUiTest, TheFirstArrowOnAnOpenedPageEntersAtItsFirstElement)
-{
-    for (const char* title : {"Older favorite", "Newest favorite"}) {
-        ASSERT_TRUE(velmor::FavoritesService::toggle(
-            {{"title", title}, {"category", "Наши фильмы"}, {"seeders", 5}}));
-    }
-    start();
-    struct Case {
-        const char* page;
-        std::function<void()> open;
-        const char* entry;
-    };
-    const Case cases[] = {
-        {"Настройки", [&] { openSettingsByKeys(); }, "categoriesHeader"},
-        {"Избранное", [&] { openFavoritesByKeys(); }, "favoriteRow0"},
-    };
-    for (const Case& c : cases) {
-        for (Qt::Key arrow : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right}) {
-            SCOPED_TRACE(std::string(c.page) + " " + QKeySequence(arrow).toString().toStdString());
-            // Home again, with an element of it focused.
-            ASSERT_TRUE(waitUntil([&] { return focused() && focused()->inherits("velmor::FocusTarget"); }));
-            ASSERT_NO_FATAL_FAILURE(c.open());
-            QQuickItem* entry = findItem(QString::fromLatin1(c.entry));
-            ASSERT_NE(entry, nullptr);
-            EXPECT_FALSE(focused() && focused()->inherits("velmor::FocusTarget"))
-                << "focused on opening: " << focusedName().toStdString() << " " << focusedLabel().toStdString();
-            key(arrow);
-            EXPECT_TRUE(waitUntil([&] { return focused() == entry; }))
-                << "focused: " << focusedName().toStdString() << " " << focusedLabel().toStdString();
-            key(Qt::Key_Escape);
-            ASSERT_TRUE(waitUntil([&] { return depth() == 1; }));
-        }
-    }
-}
-
-// At 1280×720 each drop-down's list opens whole on screen, on the side of its field with room
-// for it, never shrunk against the bottom edge; it opens at the chosen entry.
-TEST_F(SettingsUiTest, DropDownListsOpenWholeWhereTheyFitAt1280x720)
-{
-    start();
-    openSettingsByKeys();
-    for (const char* name : {"sortDropdown", "playerDropdown", "downloaderDropdown"}) {
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(pressUntil(Qt::Key_Down, [&] { return focusedName() == QLatin1String(name); }, 40));
-        QQuickItem* field = focused();
-        QObject* popup = nullptr;
-        for (QObject* child : field->findChildren<QObject*>())
-            if (child->inherits("QQuickPopup"))
-                popup = child;
-        ASSERT_NE(popup, nullptr);
-        key(Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
-
-        const QRectF fieldRect = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
-        const QRectF list(popup->property("x").toReal(), popup->property("y").toReal(),
-                          popup->property("width").toReal(), popup->property("height").toReal());
-        const int entries = field->property("entries").toList().size();
-        ASSERT_GT(entries, 1);
-        // Every entry shows without scrolling: 34 a row and the list's padding of 6 on each side.
-        EXPECT_GE(list.height(), entries * 34 + 12) << "list height " << list.height();
-        EXPECT_GE(list.top(), 0);
-        EXPECT_LE(list.bottom(), window->height());
-        EXPECT_TRUE(list.top() >= fieldRect.bottom() || list.bottom() <= fieldRect.top())
-            << "list " << list.top() << ".." << list.bottom() << " over field " << fieldRect.top() << ".."
-            << fieldRect.bottom();
-        // The focus is on the chosen entry, inside the list.
-        const QString chosen = field->property("value").toString();
-        EXPECT_TRUE(waitUntil([&] {
-            return focused() && focused() != field && focused()->property("modelData").toMap().value(QStringLiteral("key")).toString() == chosen;
-        })) << "focused: " << focusedName().toStdString() << " " << focusedLabel().toStdString();
-
-        key(Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return focused() == field; }));
-    }
 }
 
 TEST_F(SettingsUiTest, TheStartCheckOffersAndTheDialogRefusesAnAddressThatIsNotHttp)

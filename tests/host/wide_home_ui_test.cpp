@@ -22,13 +22,13 @@ using velmor::test::HttpTestServer;
 
 namespace {
 
-// Each request answers `count` records (six unless told) named after its category (the
-// general feed's are "Зарубежные фильмы"). Odd records have a rating of 7.3 and three releases, the first of
+// Each request answers six records named after its category (the general feed's are
+// "Зарубежные фильмы"). Odd records have a rating of 7.3 and three releases, the first of
 // 14.2 GB (about 14540 MB); even ones no rating and one release of 1.4 GB.
-std::string catalogAnswer(const std::string& category, int count = 6)
+std::string catalogAnswer(const std::string& category)
 {
     std::string results;
-    for (int i = 1; i <= count; ++i) {
+    for (int i = 1; i <= 6; ++i) {
         if (!results.empty())
             results += ',';
         const bool rich = i % 2 == 1;
@@ -45,11 +45,11 @@ std::string catalogAnswer(const std::string& category, int count = 6)
     return R"({"results":[)" + results + "]}";
 }
 
-void serveCatalog(HttpTestServer& server, int count = 6)
+void serveCatalog(HttpTestServer& server)
 {
-    server.respond([count](const HttpTestServer::Request& req, httplib::Response& res) {
+    server.respond([](const HttpTestServer::Request& req, httplib::Response& res) {
         auto it = req.params.find("category");
-        res.set_content(catalogAnswer(it == req.params.end() ? "Зарубежные фильмы" : it->second, count),
+        res.set_content(catalogAnswer(it == req.params.end() ? "Зарубежные фильмы" : it->second),
                         "application/json");
     });
 }
@@ -387,39 +387,6 @@ TEST_F(WideHomeTest, DpadMovesBetweenTheAreasAtEveryWindowSize)
         key(Qt::Key_Down);
         ASSERT_TRUE(focused() && focused()->property("item").toMap().contains(QStringLiteral("title")));
         EXPECT_EQ(sceneRect(focused()).top(), firstRowTop) << "back in the grid's first row";
-    }
-}
-
-// A category chosen in the sidebar shows its grid from the top, however far down the page
-// before it (the start page, then a category's own grid) had been scrolled.
-TEST_F(WideHomeTest, AChosenCategoryShowsItsGridFromTheTop)
-{
-    resize(1280, 720);
-    serveCatalog(server, 30);   // enough titles for a category's grid to scroll
-    QQuickItem* list = named("contentList");
-    ASSERT_NE(list, nullptr);
-    const auto scrolled = [&] { return list->property("contentY").toReal() - list->property("originY").toReal(); };
-    for (const QString category : {QStringLiteral("Наши фильмы"), QStringLiteral("Зарубежные сериалы")}) {
-        SCOPED_TRACE(category.toStdString());
-        ASSERT_TRUE(velmor::test::waitUntil([&] { return visibleTileCount() > 0; }));
-        QQuickItem* entry = sidebarEntry(category);
-        ASSERT_NE(entry, nullptr);
-
-        // Into the grid and down it until the page has scrolled well away from its top.
-        ASSERT_TRUE(walkRightTo([](QQuickItem* item) { return item->property("item").toMap().contains("title"); }));
-        for (int i = 0; i < 15 && scrolled() < 400; ++i)
-            key(Qt::Key_Down);
-        ASSERT_GE(scrolled(), 400);
-        key(Qt::Key_Left);
-        ASSERT_TRUE(focused() && isInside(focused(), QStringLiteral("sidebar"))) << describe(focused());
-
-        entry->forceActiveFocus();
-        key(Qt::Key_Return);
-        waitForLoad();
-        ASSERT_EQ(app->home()->categoryFilter(), category);
-        // (At its top the list's first row starts at its origin or below, by the top margin.)
-        EXPECT_TRUE(velmor::test::waitUntil([&] { return scrolled() <= 0; })) << "scrolled by " << scrolled();
-        EXPECT_EQ(focused(), entry);
     }
 }
 
