@@ -23,6 +23,9 @@ packages=(
   fonts-inter fonts-material-design-icons-iconfont
   xvfb xdotool imagemagick x11-utils
   ffmpeg mpv
+  # The in-app player (libmpv), the catalog store (SQLite with FTS5), and the third-party
+  # seeders of the stream benchmarks (Debian's libtorrent bindings)
+  libmpv-dev libsqlite3-dev python3-libtorrent
   # The Windows host: cross compiler, resource compiler, GoogleTest sources for the Windows
   # test programs, and wine to run them
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
