@@ -245,13 +245,15 @@ def run_swarm(args, name, rate, source, work, tools):
 def parse_args():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="CMake build folder (bin/ inside)")
-    parser.add_argument("--tools", default="velmor,peerflix,webtorrent",
+    parser.add_argument("--tools", default=None,
                         help=f"any of {', '.join(TOOLS)} (velmor-before needs --velmor-before)")
-    parser.add_argument("--swarms", default="limited,unlimited")
-    parser.add_argument("--kinds", default=",".join(k for k, _, _ in SEEKS), help="the seeks to measure")
-    parser.add_argument("--rounds", type=int, default=2, help="every seek kind this many times per tool and swarm")
+    parser.add_argument("--swarms", default=None, help="limited,unlimited (the default)")
+    parser.add_argument("--kinds", default=None, help=f"the seeks to measure (default: {','.join(k for k, _, _ in SEEKS)})")
+    parser.add_argument("--rounds", type=int, default=None,
+                        help="every seek kind this many times per tool and swarm (default: 2)")
     parser.add_argument("--quick", action="store_true",
-                        help="one round of the 50 %% and 90 %% seeks, limited swarm, VELMOR and peerflix")
+                        help="defaults for a short check: one round of the 50 %% and 90 %% seeks on the limited swarm, "
+                             "VELMOR and peerflix")
     parser.add_argument("--play-s", type=float, default=3.0, help="seconds of playback before a seek")
     parser.add_argument("--seeder", choices=("debian", "velmor"), default="debian")
     parser.add_argument("--seeder-python", default="/usr/bin/python3", help="a Python with Debian's python3-libtorrent")
@@ -269,8 +271,12 @@ def parse_args():
     parser.add_argument("--node", default=shutil.which("node") or "node")
     parser.add_argument("--velmor-before", default=None, help="another velmor-stream binary, run as tool velmor-before")
     args = parser.parse_args()
-    if args.quick:
-        args.tools, args.swarms, args.kinds, args.rounds = "velmor,peerflix", "limited", "pct50,pct90", 1
+    defaults = (("velmor,peerflix", "limited", "pct50,pct90", 1) if args.quick else
+                ("velmor,peerflix,webtorrent", "limited,unlimited", ",".join(k for k, _, _ in SEEKS), 2))
+    args.tools = args.tools or defaults[0]
+    args.swarms = args.swarms or defaults[1]
+    args.kinds = args.kinds or defaults[2]
+    args.rounds = args.rounds or defaults[3]
     args.tools = [t for t in args.tools.split(",") if t]
     args.kinds = [k for k in args.kinds.split(",") if k]
     for t in args.tools:
