@@ -11,6 +11,7 @@
 #include <httplib.h>
 
 #include "catalog/catalog_index.h"
+#include "catalog/service/bearer_check.h"
 #include "core/loopback_host.h"
 
 namespace velmor::catalog {
@@ -37,18 +38,26 @@ struct CatalogServer::Impl {
     {
         // On a loopback address only this machine can connect, but a web page may rebind its
         // own name to it: such requests are refused by their Host.
-        if (isLoopbackAddress(options.host)) {
-            server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            if (isLoopbackAddress(options.host)) {
                 std::optional<std::string> host;
                 if (req.has_header("Host"))
                     host = req.get_header_value("Host");
-                if (loopbackHostAllowed(host, req.version, options.host, port))
-                    return httplib::Server::HandlerResponse::Unhandled;
-                res.status = 403;
+                if (!loopbackHostAllowed(host, req.version, options.host, port)) {
+                    res.status = 403;
+                    return httplib::Server::HandlerResponse::Handled;
+                }
+            }
+            if (!options.token.empty() && !bearerMatches(req.get_header_value("Authorization"), options.token.reveal())) {
+                res.status = 401;
+                res.set_header("WWW-Authenticate", "Bearer");
                 return httplib::Server::HandlerResponse::Handled;
-            });
-        }
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
         server->Get("/api/vm/search", [this](const httplib::Request& req, httplib::Response& res) {
+            if (options.beforeSearch)
+                options.beforeSearch(req.get_param_value("q"));
             res.set_content(currentIndex()->search(req.get_param_value("q"), req.get_param_value("sort"),
                                                    req.get_param_value("category")),
                             searchType);
@@ -61,6 +70,13 @@ struct CatalogServer::Impl {
             }
             res.set_header("Cache-Control", "max-age=604800");
             res.set_content(*image, "image/png");
+        });
+        server->Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+            if (!options.health) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(options.health(), searchType);
         });
         server->Get("/api/vm-support/update.json",
                     [this](const httplib::Request&, httplib::Response& res) { serveManifest(res); });

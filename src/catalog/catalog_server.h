@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "catalog/catalog_extras.h"
+#include "catalog/config/secret_text.h"
 
 namespace velmor::catalog {
 
@@ -11,6 +13,8 @@ namespace velmor::catalog {
 //   GET /api/vm/search?q=&sort=&category=   -> {"results":[...]}
 //   GET /api/vm-support/update.json          -> the manifest file, application/json
 //   GET /posters/NAME                        -> image/png, when extras draw posters
+//   GET /healthz                             -> the health hook's JSON, when set
+// With a token every request must carry "Authorization: Bearer TOKEN" (else 401).
 // Runs on its own threads; start() returns once the socket listens.
 class CatalogServer {
 public:
@@ -20,6 +24,11 @@ public:
         std::string host = "127.0.0.1";
         int port = 0;               // 0: a free port
         std::shared_ptr<CatalogExtras> extras;  // the embedded app's demo releases and posters
+        SecretText token;           // empty: no Authorization asked
+        // Called on a worker thread before each search is answered, with its text (the first
+        // import is awaited, the sources are asked live; the hook bounds its own wait).
+        std::function<void(const std::string& text)> beforeSearch;
+        std::function<std::string()> health; // the body of GET /healthz; unset: 404
     };
 
     explicit CatalogServer(Options options);

@@ -10,7 +10,8 @@
 namespace velmor::test {
 
 // An indexer's Torznab API on 127.0.0.1 as Jackett and Prowlarr answer it: t=caps, and
-// t=search / movie / tvsearch with the items whose title holds q (all without q), paged by
+// t=search / movie / tvsearch with the items whose title holds q (all without q) and whose
+// category is one of cat (or a subcategory of one; all without cat), paged by
 // limit and offset; the .torrent of an item without a magnet link under /dl/ with the key in
 // jackett_apikey, as Jackett links it. A wrong apikey is answered 401 with a Torznab <error>.
 class FakeTorznabIndexer {
@@ -23,6 +24,7 @@ public:
         int peers = 0;
         long long size = 0;
         bool torrentOnly = false; // no magnet link: a link to its .torrent through the indexer
+        std::string magnet = {};  // the item's magnet link; "" for one built from infoHash
     };
 
     FakeTorznabIndexer(std::string apikey, std::vector<Item> items) : m_apikey(std::move(apikey)), m_items(std::move(items))
@@ -91,8 +93,13 @@ private:
         const int offset = param(request, "offset").empty() ? 0 : std::stoi(param(request, "offset"));
         std::string items;
         int matched = 0;
+        const std::string cat = "," + param(request, "cat") + ",";
         for (const Item& item : m_items) {
             if (!q.empty() && item.title.find(q) == std::string::npos)
+                continue;
+            // cat=2000 takes its subcategories (2040) too, as indexers answer it.
+            if (cat != ",," && cat.find("," + std::to_string(item.category) + ",") == std::string::npos
+                && cat.find("," + std::to_string(item.category / 1000 * 1000) + ",") == std::string::npos)
                 continue;
             if (matched++ < offset || matched > offset + limit)
                 continue;
@@ -104,7 +111,9 @@ private:
                 + "<torznab:attr name=\"peers\" value=\"" + std::to_string(item.peers) + "\"/>"
                 + (item.torrentOnly ? "<link>" + m_server.baseUrl() + "/dl/" + item.infoHash + "?jackett_apikey=" + m_apikey + "</link>"
                                     : "<torznab:attr name=\"infohash\" value=\"" + item.infoHash + "\"/>"
-                                      + "<torznab:attr name=\"magneturl\" value=\"magnet:?xt=urn:btih:" + item.infoHash + "&amp;dn=x\"/>")
+                                      + "<torznab:attr name=\"magneturl\" value=\""
+                                      + escaped(item.magnet.empty() ? "magnet:?xt=urn:btih:" + item.infoHash + "&dn=x" : item.magnet)
+                                      + "\"/>")
                 + "</item>";
         }
         response.set_content(R"(<?xml version="1.0" encoding="UTF-8"?><rss version="1.0" xmlns:torznab="http://torznab.com/schemas/2015/feed"><channel>)"
