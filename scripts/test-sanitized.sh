@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-targets=(core_tests catalog_tests catalog_sources_tests services_tests platform_tests engine_tests ui_state_tests variants_tests
+targets=(core_tests catalog_tests catalog_sources_tests catalog_store_tests services_tests platform_tests engine_tests ui_state_tests variants_tests
          builtin_road_tests)
 # -O1 without debug information keeps the build short; the reports still name functions and lines.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \

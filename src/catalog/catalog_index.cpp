@@ -92,7 +92,7 @@ std::vector<CatalogIndex::Entry> CatalogIndex::readEntries(const nlohmann::order
             const TorrentVariant& best = item.best();
             Entry entry;
             entry.json = record.dump();
-            entry.foldedTitle = foldCase(item.title);
+            entry.foldedTitle = foldForSearch(item.title);
             entry.category = item.category.empty() ? best.category : item.category;
             entry.seeders = best.seeders;
             entry.leechers = best.leechers;
@@ -110,7 +110,7 @@ std::vector<CatalogIndex::Entry> CatalogIndex::readEntries(const nlohmann::order
 std::string CatalogIndex::search(std::string_view query, std::string_view sort,
                                  std::string_view category) const
 {
-    const std::string needle = foldCase(trim(query));
+    const std::string needle = foldForSearch(trim(query));
     std::vector<const Entry*> hits;
     for (const Entry& entry : m_entries) {
         if (!category.empty() && entry.category != category)

@@ -38,8 +38,8 @@ public:
     void addLeading(const std::vector<nlohmann::ordered_json>& records, const std::string& origin);
 
     // The body of a search answer, {"results":[...]}, with each record exactly as it was
-    // stored. `query` is trimmed and matched case-insensitively as a substring of the
-    // title; an empty query matches all. A non-empty `category` must equal the record's.
+    // stored. `query` is trimmed and matched case-insensitively, "ё" as "е", as a substring
+    // of the title; an empty query matches all. A non-empty `category` must equal the record's.
     // `sort` is "seeds", "date", "size" or "leech" (anything else: "seeds"), highest
     // first, ties in file order.
     std::string search(std::string_view query, std::string_view sort, std::string_view category) const;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -58,6 +59,10 @@ struct CatalogServer::Impl {
         server->Get("/api/vm/search", [this](const httplib::Request& req, httplib::Response& res) {
             if (options.beforeSearch)
                 options.beforeSearch(req.get_param_value("q"));
+            if (options.store) {
+                searchStore(req, res);
+                return;
+            }
             res.set_content(currentIndex()->search(req.get_param_value("q"), req.get_param_value("sort"),
                                                    req.get_param_value("category")),
                             searchType);
@@ -102,6 +107,21 @@ struct CatalogServer::Impl {
         return index;
     }
 
+    void searchStore(const httplib::Request& req, httplib::Response& res) const
+    {
+        StoreQuery query;
+        query.text = req.get_param_value("q");
+        query.sort = sortKeyFromText(req.get_param_value("sort"));
+        query.category = req.get_param_value("category");
+        query.limit = CatalogIndex::maxResults;
+        try {
+            res.set_content(options.store->search(query), searchType);
+        } catch (const StoreError& e) {
+            std::cerr << "[catalog] search failed: " << e.what() << '\n';
+            res.status = 500;
+        }
+    }
+
     // Read on every request, so a new manifest can be dropped in without a restart.
     void serveManifest(httplib::Response& res) const
     {
@@ -135,8 +155,12 @@ void CatalogServer::start()
 
     // Read first: a broken catalog must fail here, not on the first search. The index is
     // built once, after the extras have had their say (they need the port).
-    nlohmann::ordered_json document = CatalogIndex::readDocument(m_impl->options.catalogPath);
-    CatalogIndex::recordsOf(document, m_impl->options.catalogPath);
+    const bool fromFile = !m_impl->options.store;
+    nlohmann::ordered_json document = nlohmann::ordered_json::array();
+    if (fromFile) {
+        document = CatalogIndex::readDocument(m_impl->options.catalogPath);
+        CatalogIndex::recordsOf(document, m_impl->options.catalogPath);
+    }
     auto server = std::make_unique<httplib::Server>();
     // stop() waits for idle keep-alive connections; keep that wait short.
     server->set_keep_alive_timeout(1);
@@ -160,7 +184,7 @@ void CatalogServer::start()
 
     m_impl->port = port;
     m_impl->leadingMerged = !m_impl->options.extras;
-    if (m_impl->options.extras) {
+    if (m_impl->options.extras && fromFile) {
         // The extras may point records at this server, so they run once the port is known.
         nlohmann::ordered_json& records = document.is_object() ? document["results"] : document;
         m_impl->options.extras->adjustRecords(records, baseUrl());

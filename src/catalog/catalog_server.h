@@ -6,10 +6,11 @@
 
 #include "catalog/catalog_extras.h"
 #include "catalog/config/secret_text.h"
+#include "catalog/store/catalog_store.h"
 
 namespace velmor::catalog {
 
-// The catalog search service on cpp-httplib, serving a catalog JSON file:
+// The catalog search service on cpp-httplib, serving a catalog JSON file or a store:
 //   GET /api/vm/search?q=&sort=&category=   -> {"results":[...]}
 //   GET /api/vm-support/update.json          -> the manifest file, application/json
 //   GET /posters/NAME                        -> image/png, when extras draw posters
@@ -29,6 +30,8 @@ public:
         // import is awaited, the sources are asked live; the hook bounds its own wait).
         std::function<void(const std::string& text)> beforeSearch;
         std::function<std::string()> health; // the body of GET /healthz; unset: 404
+        // When set, searches are answered from the store and catalogPath is not read.
+        std::shared_ptr<const CatalogStore> store;
     };
 
     explicit CatalogServer(Options options);

@@ -33,4 +33,17 @@ std::string foldCase(std::string_view text)
     return out;
 }
 
+std::string foldForSearch(std::string_view text)
+{
+    std::string out = foldCase(text);
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        if (static_cast<unsigned char>(out[i]) == 0xD1 && static_cast<unsigned char>(out[i + 1]) == 0x91) {
+            out[i] = static_cast<char>(0xD0);      // ё (U+0451) -> е (U+0435)
+            out[i + 1] = static_cast<char>(0xB5);
+            ++i;
+        }
+    }
+    return out;
+}
+
 } // namespace velmor::catalog

@@ -11,4 +11,8 @@ namespace velmor::catalog {
 // malformed sequences included, pass through unchanged.
 std::string foldCase(std::string_view text);
 
+// foldCase, and "ё" read as "е" (also a two-byte letter): the form in which catalog titles
+// and search text are compared.
+std::string foldForSearch(std::string_view text);
+
 } // namespace velmor::catalog

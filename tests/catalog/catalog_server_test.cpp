@@ -91,7 +91,8 @@ TEST_F(CatalogServerTest, MatchesTrimmedQueryCaseInsensitivelyWithinCategory)
         {"ёлки", "", {"Ёлки"}},
         {"ЁЖИК", "", {"Ёжик в тумане"}},
         {"Matrix", "", {"THE MATRIX ARCHIVE"}},
-        {"елки", "", {}},                   // е and ё are different letters
+        {"елки", "", {"Ёлки"}},             // ё is read as е, both ways
+        {"ЕЖИК В", "", {"Ёжик в тумане"}},
         {"", "", {"Матрица", "Ёлки", "Ёжик в тумане", "Матрица: Перезагрузка", "THE MATRIX ARCHIVE"}},
         {"   ", "Софт", {"THE MATRIX ARCHIVE"}},
         {"", "Зарубежные фильмы", {"Матрица", "Матрица: Перезагрузка"}},

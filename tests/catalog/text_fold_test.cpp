@@ -5,6 +5,7 @@
 #include "catalog/text_fold.h"
 
 using velmor::catalog::foldCase;
+using velmor::catalog::foldForSearch;
 
 TEST(TextFold, LowersAsciiAndCyrillicOnly)
 {
@@ -24,4 +25,19 @@ TEST(TextFold, LowersAsciiAndCyrillicOnly)
     };
     for (const auto& c : cases)
         EXPECT_EQ(foldCase(c.in), c.out) << c.in;
+}
+
+TEST(TextFold, SearchFormReadsYoAsYe)
+{
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"Ёлки", "елки"},
+        {"ЗЕЛЁНАЯ МИЛЯ ёж", "зеленая миля еж"},
+        {"The Green Mile", "the green mile"},
+        {"\xD1", "\xD1"},                      // a lone lead byte stays
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(foldForSearch(c.in), c.out) << c.in;
 }

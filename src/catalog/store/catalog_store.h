@@ -84,7 +84,8 @@ public:
     // Adds the releases, or refreshes those already stored (same info-hash, else same magnet
     // link): seeders, leechers and the rest of the variant are replaced, the first-seen time
     // is kept. Releases with one groupKey are one record; its variants run from the most
-    // seeded down. `nowMs` is the time of this import (for expiry). Throws StoreError.
+    // seeded down. `nowMs` is the time of this import: a release's time without seeders runs
+    // from the last import that reported some (or from its first). Throws StoreError.
     virtual void upsertReleases(const std::vector<CatalogRelease>& releases, std::int64_t nowMs) = 0;
 
     // Whole records as a catalog file holds them ({"results":[...]}'s array): each stays one
@@ -97,8 +98,8 @@ public:
     // record's first variant, highest first, ties in the order records were first stored.
     virtual std::string search(const StoreQuery& query) const = 0;
 
-    // Removes releases that have had no seeders for expireAfterMs before `nowMs`, and records
-    // left without releases. Returns how many releases went. Throws StoreError.
+    // Removes releases whose last import with seeders is more than expireAfterMs before
+    // `nowMs`, and records left without releases. Returns how many releases went. Throws StoreError.
     virtual std::size_t expire(std::int64_t nowMs) = 0;
 
     // Records not yet given details, oldest first, at most `limit`.

@@ -1,0 +1,270 @@
+// The catalog service's answers from the SQLite store beside the embedded in-memory index, on
+// the same records, over HTTP as the app asks: the start page (six requests at once: the list
+// without category and one per video category) and typed text queries. Also how fast a feed
+// of releases is parsed, grouped and stored, beside parsing alone in the same run.
+//
+//   build/bin/catalog_search_bench [--releases=100000] [--rounds=40]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include <unistd.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "catalog/catalog_server.h"
+#include "catalog/import/catalog_release.h"
+#include "catalog/store/sqlite_catalog_store.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace velmor::catalog;
+
+constexpr std::int64_t importMs = 1720000000000;
+
+// Deterministic releases of every kind the catalog keeps, in both naming conventions, with
+// titles that repeat so that grouping has work to do.
+std::vector<TorznabItem> generatedFeed(int count)
+{
+    const char* russian[] = {"Дюна", "Мастер и Маргарита", "Одни из нас", "Слово пацана", "Кухня", "Ёлки",
+                             "Зелёная миля", "Буратино", "Чебурашка", "Холоп"};
+    const char* latin[] = {"Dune", "The Master", "The Last of Us", "Boys Word", "Kitchen", "Fir Trees",
+                           "The Green Mile", "Pinocchio", "Cheburashka", "Serf"};
+    const char* qualities[] = {"WEB-DL 1080p", "WEB-DL 2160p HDR", "BDRip 720p", "BDRemux 1080p", "WEBRip 720p"};
+    const char* voices[] = {"Дубляж", "LostFilm", "D, P, A", "P2", "Лицензия"};
+    const int categories[] = {2000, 2040, 5000, 5040, 5070, 1000, 4000, 3000};
+    std::vector<TorznabItem> items;
+    items.reserve(static_cast<std::size_t>(count));
+    unsigned state = 12345;
+    auto next = [&state](unsigned bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % bound;
+    };
+    for (int i = 0; i < count; ++i) {
+        const unsigned t = next(10);
+        const std::string number = std::to_string(next(4000));
+        const std::string title = std::string(russian[t]) + " " + number;
+        const std::string original = std::string(latin[t]) + " " + number;
+        const std::string year = std::to_string(1990 + next(35));
+        const int category = categories[next(8)];
+        std::string name;
+        switch (i % 4) {
+        case 0:
+            name = title + " / " + original + " (" + year + ") " + qualities[next(5)] + " | " + voices[next(5)];
+            break;
+        case 1:
+            name = title + " [S0" + std::to_string(1 + next(5)) + "] (" + year + ") " + qualities[next(5)] + " | "
+                + voices[next(5)];
+            break;
+        case 2: {
+            std::string dotted = original;
+            std::replace(dotted.begin(), dotted.end(), ' ', '.');
+            name = dotted + "." + year + ".2160p.WEB-DL.DV.HDR.x265-GROUP";
+            break;
+        }
+        default:
+            name = title + " (1 сезон: 1-" + std::to_string(1 + next(9)) + " серии из 10) / " + original + " (" + year
+                + ") WEB-DL 1080p | LostFilm";
+        }
+        TorznabItem item;
+        item.title = name;
+        char hash[41];
+        std::snprintf(hash, sizeof hash, "%08x%032x", static_cast<unsigned>(i), 0u);
+        item.infoHash = hash;
+        item.magnet = std::string("magnet:?xt=urn:btih:") + hash + "&dn=release";
+        item.detailsUrl = "https://tracker.example/t/" + std::to_string(i);
+        item.categories = {category};
+        item.seeders = next(500);
+        item.leechers = next(200);
+        item.sizeBytes = static_cast<std::int64_t>(next(20000)) << 20;
+        item.publishedMs = importMs - static_cast<std::int64_t>(next(1000000)) * 60000;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<CatalogRelease> parseAll(const std::vector<TorznabItem>& items)
+{
+    std::vector<CatalogRelease> releases;
+    releases.reserve(items.size());
+    for (const TorznabItem& item : items) {
+        auto result = toCatalogRelease(item, importMs);
+        if (auto* release = std::get_if<CatalogRelease>(&result))
+            releases.push_back(std::move(*release));
+    }
+    return releases;
+}
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[at];
+}
+
+int intOption(int argc, char** argv, const char* name, int fallback)
+{
+    const std::size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, length) == 0 && argv[i][length] == '=')
+            return std::max(1, std::atoi(argv[i] + length + 1));
+    }
+    return fallback;
+}
+
+std::string get(const std::string& base, const httplib::Params& params)
+{
+    httplib::Client client(base);
+    const auto res = client.Get("/api/vm/search", params, httplib::Headers{});
+    if (!res || res->status != 200) {
+        std::fprintf(stderr, "search failed on %s\n", base.c_str());
+        std::exit(1);
+    }
+    return res->body;
+}
+
+struct Latencies {
+    std::vector<double> request; // ms, one per request
+    std::vector<double> page;    // ms, one per start page (all six answered)
+};
+
+// One start page: six requests at once, as the app sends them.
+void startPage(const std::string& base, const std::string& sort, Latencies& out)
+{
+    const char* categories[] = {"", "Зарубежные фильмы", "Наши фильмы", "Зарубежные сериалы", "Наши сериалы",
+                                "Мультипликация"};
+    std::vector<double> times(6);
+    const auto pageStart = Clock::now();
+    std::vector<std::thread> requests;
+    for (std::size_t i = 0; i < 6; ++i) {
+        requests.emplace_back([&, i] {
+            httplib::Params params{{"q", ""}, {"sort", sort}};
+            if (*categories[i])
+                params.emplace("category", categories[i]);
+            const auto start = Clock::now();
+            get(base, params);
+            times[i] = seconds(Clock::now() - start) * 1000;
+        });
+    }
+    for (auto& request : requests)
+        request.join();
+    out.page.push_back(seconds(Clock::now() - pageStart) * 1000);
+    out.request.insert(out.request.end(), times.begin(), times.end());
+}
+
+const char* textQueries[] = {"дюна",   "ДЮНА 12", "master", "ёлки",     "елки 3",  "одни из нас", "the last of us",
+                             "кух",    "ду",      "x",      "пацана 7", "green",   "Зеленая миля 100",
+                             "нет такого названия",  "2024",   "чебурашка 3999"};
+
+void textRound(const std::string& base, Latencies& out)
+{
+    for (const char* q : textQueries) {
+        const auto start = Clock::now();
+        get(base, {{"q", q}, {"sort", "seeds"}});
+        out.request.push_back(seconds(Clock::now() - start) * 1000);
+    }
+}
+
+void report(const char* what, const Latencies& memory, const Latencies& sqlite, bool pages)
+{
+    const double m50 = percentile(memory.request, 0.5), m95 = percentile(memory.request, 0.95);
+    const double s50 = percentile(sqlite.request, 0.5), s95 = percentile(sqlite.request, 0.95);
+    std::printf("%s, per request (ms): in-memory p50 %.2f p95 %.2f | sqlite p50 %.2f p95 %.2f | "
+                "sqlite/in-memory p50 %.2f p95 %.2f\n",
+                what, m50, m95, s50, s95, s50 / m50, s95 / m95);
+    if (pages) {
+        const double pm = percentile(memory.page, 0.95), ps = percentile(sqlite.page, 0.95);
+        std::printf("%s, whole page p95 (ms): in-memory %.2f | sqlite %.2f | ratio %.2f\n", what, pm, ps, ps / pm);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int count = intOption(argc, argv, "--releases", 100000);
+    const int rounds = intOption(argc, argv, "--rounds", 40);
+    const auto folder = std::filesystem::temp_directory_path() / ("velmor-catalog-bench-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+
+    // Import: parsing alone is the baseline; the store's time includes it, in pages of 100
+    // releases (one Torznab answer) per transaction, as the service imports them.
+    const std::vector<TorznabItem> items = generatedFeed(count);
+    auto start = Clock::now();
+    const std::vector<CatalogRelease> parsedOnce = parseAll(items);
+    const double parseSeconds = seconds(Clock::now() - start);
+    auto store = std::make_shared<SqliteCatalogStore>(SqliteCatalogStore::Options{(folder / "catalog.db").string()});
+    start = Clock::now();
+    const std::vector<CatalogRelease> releases = parseAll(items);
+    constexpr std::size_t page = 100;
+    for (std::size_t first = 0; first < releases.size(); first += page) {
+        const auto last = std::min(releases.size(), first + page);
+        store->upsertReleases({releases.begin() + static_cast<std::ptrdiff_t>(first),
+                               releases.begin() + static_cast<std::ptrdiff_t>(last)},
+                              importMs);
+    }
+    const double storeSeconds = seconds(Clock::now() - start);
+
+    // The in-memory index gets the very records the store holds, in the store's order.
+    StoreQuery everything;
+    everything.limit = static_cast<std::size_t>(count);
+    const auto all = nlohmann::ordered_json::parse(store->search(everything));
+    const std::string catalogFile = (folder / "catalog.json").string();
+    std::ofstream(catalogFile) << all.dump();
+    std::printf("releases %d (%zu with a catalog category), records %zu, rounds %d\n", count, parsedOnce.size(),
+                all["results"].size(), rounds);
+    std::printf("import: parse only %.0f releases/s (%.2f s) | parse + group + store %.0f releases/s (%.2f s) | "
+                "time ratio %.2f (goal >= 5000/s)\n",
+                count / parseSeconds, parseSeconds, count / storeSeconds, storeSeconds, storeSeconds / parseSeconds);
+
+    CatalogServer::Options memoryOptions;
+    memoryOptions.catalogPath = catalogFile;
+    CatalogServer memoryServer(memoryOptions);
+    CatalogServer::Options storeOptions;
+    storeOptions.store = store;
+    CatalogServer storeServer(storeOptions);
+    memoryServer.start();
+    storeServer.start();
+
+    // Warm-up: one of everything on each, then rounds that alternate the two servers so a
+    // change in the machine's load touches both alike.
+    Latencies ignored, memoryPages, storePages, memoryText, storeText;
+    for (const auto* server : {&memoryServer, &storeServer}) {
+        startPage(server->baseUrl(), "seeds", ignored);
+        textRound(server->baseUrl(), ignored);
+    }
+    const char* sorts[] = {"seeds", "date", "size", "leech"};
+    for (int round = 0; round < rounds; ++round) {
+        const char* sort = sorts[round % 4];
+        startPage(memoryServer.baseUrl(), sort, memoryPages);
+        startPage(storeServer.baseUrl(), sort, storePages);
+        textRound(memoryServer.baseUrl(), memoryText);
+        textRound(storeServer.baseUrl(), storeText);
+    }
+    report("start page (6 at once)", memoryPages, storePages, true);
+    report("text queries", memoryText, storeText, false);
+    std::printf("goal: p95 <= 20 ms\n");
+
+    memoryServer.stop();
+    storeServer.stop();
+    store.reset();
+    std::filesystem::remove_all(folder);
+    return 0;
+}

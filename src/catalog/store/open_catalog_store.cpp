@@ -1,0 +1,25 @@
+#include "catalog/store/open_catalog_store.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "catalog/store/sqlite_catalog_store.h"
+
+namespace velmor::catalog {
+
+std::unique_ptr<CatalogStore> openCatalogStore(const std::string& spec)
+{
+    constexpr std::string_view sqlite = "sqlite:";
+    if (!spec.starts_with(sqlite) || spec.size() == sqlite.size())
+        throw StoreError("catalog store \"" + spec + "\": expected sqlite:FILE");
+    const std::filesystem::path file = spec.substr(sqlite.size());
+    if (file.has_parent_path()) {
+        std::error_code error;
+        std::filesystem::create_directories(file.parent_path(), error);
+        if (error)
+            throw StoreError("catalog store " + file.string() + ": cannot make its folder: " + error.message());
+    }
+    return std::make_unique<SqliteCatalogStore>(SqliteCatalogStore::Options{file.string()});
+}
+
+} // namespace velmor::catalog

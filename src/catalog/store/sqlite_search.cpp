@@ -1,0 +1,89 @@
+#include "catalog/store/sqlite_search.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "catalog/text_fold.h"
+
+namespace velmor::catalog {
+namespace {
+
+std::string_view trim(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::size_t characterCount(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+const char* orderBy(SortKey sort)
+{
+    switch (sort) {
+    case SortKey::Date: return " ORDER BY records.date_ms DESC, records.id";
+    case SortKey::Size: return " ORDER BY records.size_mb DESC, records.id";
+    case SortKey::Leech: return " ORDER BY records.leechers DESC, records.id";
+    case SortKey::Seeds: break;
+    }
+    return " ORDER BY records.seeders DESC, records.id";
+}
+
+// One FTS5 phrase: the whole text, quotes doubled, so every character is matched literally.
+std::string phrase(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+} // namespace
+
+std::string searchRecords(SqliteConnection& db, const StoreQuery& query)
+{
+    const std::string needle = foldForSearch(trim(query.text));
+    const bool byCategory = !query.category.empty();
+
+    // The SQL text is put together from the constants above only; the query's values are bound.
+    std::string sql = "SELECT records.answer FROM records";
+    if (needle.empty()) {
+        if (byCategory)
+            sql += " WHERE records.category = ?1";
+    } else if (characterCount(needle) >= 3)
+        sql += " JOIN records_text ON records_text.rowid = records.id"
+               " WHERE records_text MATCH ?2 AND (?1 = '' OR records.category = ?1)";
+    else
+        sql += " WHERE instr(records.search_text, ?2) > 0 AND (?1 = '' OR records.category = ?1)";
+    sql += orderBy(query.sort);
+    sql += " LIMIT ?3";
+
+    SqliteStatement statement = db.prepare(sql);
+    statement.bind(1, query.category);
+    if (!needle.empty())
+        statement.bind(2, characterCount(needle) >= 3 ? phrase(needle) : needle);
+    statement.bind(3, static_cast<std::int64_t>(query.limit));
+
+    std::string body = "{\"results\":[";
+    bool first = true;
+    while (statement.step()) {
+        if (!first)
+            body += ',';
+        body += statement.text(0);
+        first = false;
+    }
+    body += "]}";
+    return body;
+}
+
+} // namespace velmor::catalog
