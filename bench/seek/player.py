@@ -125,6 +125,8 @@ class PlayerIpc:
 
     def close(self):
         try:
+            # shutdown wakes the reader's recv at once; close alone would leave it waiting for mpv.
+            self.sock.shutdown(socket.SHUT_RDWR)
             self.sock.close()
         except OSError:
             pass
