@@ -35,6 +35,11 @@ add_custom_command(OUTPUT ${VELMOR_ICON_THEME_DIR}/256x256/apps/velmor.png
 add_custom_target(velmor_icons ALL DEPENDS ${VELMOR_ICON_THEME_DIR}/256x256/apps/velmor.png)
 install(DIRECTORY ${VELMOR_ICON_THEME_DIR} DESTINATION share/icons)
 
+# The catalog service for a home server: the program and its systemd unit (disabled until the
+# administrator writes /etc/velmor/catalog.json and enables it).
+install(TARGETS velmor-catalog RUNTIME DESTINATION bin)
+install(FILES ${CMAKE_SOURCE_DIR}/src/catalog/systemd/velmor-catalog.service DESTINATION lib/systemd/system)
+
 # cpack -G DEB in the build folder: velmor_<version>_amd64.deb, dependencies from dpkg-shlibdeps.
 set(CPACK_PACKAGE_NAME velmor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -1,0 +1,238 @@
+#include "catalog/service/catalog_importer.h"
+
+#include <future>
+#include <set>
+
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include "catalog/import/source_import.h"
+#include "catalog/sources/torznab_error.h"
+#include "catalog/text_fold.h"
+#include "catalog/tmdb/tmdb_enricher.h"
+
+namespace velmor::catalog {
+namespace {
+
+// The Torznab categories asked at each import, one request each: films, TV, anime, consoles,
+// PC (its games subcategory included), audio. The catalog category of each release follows
+// from its own categories and name.
+const std::vector<std::vector<int>> importedCategories{{2000}, {5000}, {5070}, {1000}, {4000}, {3000}};
+const std::vector<int> searchedCategories{2000, 5000, 1000, 4000, 3000};
+
+void logLine(const std::string& line)
+{
+    qInfo("[catalog] %s", line.c_str());
+}
+
+} // namespace
+
+CatalogImporter::CatalogImporter(ServiceConfig config, std::shared_ptr<CatalogStore> store, Options options, QObject* parent)
+    : QObject(parent), m_config(std::move(config)), m_store(std::move(store)), m_options(std::move(options)), m_refresh(this)
+{
+    m_refresh.setInterval(std::chrono::minutes(m_config.refreshMinutes));
+    connect(&m_refresh, &QTimer::timeout, this, [this] { importAll(); });
+}
+
+CatalogImporter::~CatalogImporter() = default;
+
+std::int64_t CatalogImporter::now() const
+{
+    return m_options.nowMs ? m_options.nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+void CatalogImporter::ensureNetwork()
+{
+    if (m_network)
+        return;
+    // Made here, on the importer's thread, which is where its replies are read.
+    m_network = new QNetworkAccessManager(this);
+    for (const ServiceConfig::Source& source : m_config.sources)
+        m_sources.push_back(std::make_unique<TorznabClient>(*m_network, source, m_options.torznab));
+    m_tmdb = std::make_unique<TmdbClient>(*m_network, m_config.tmdb, m_options.tmdb);
+    m_enricher = std::make_unique<TmdbEnricher>(*m_tmdb, *m_store, m_config.tmdb.language);
+}
+
+void CatalogImporter::start()
+{
+    ensureNetwork();
+    for (const std::string& notice : m_store->notices())
+        logLine(notice);
+    m_refresh.start();
+    importAll();
+}
+
+void CatalogImporter::waitForFirstImport(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(m_firstImportLock);
+    m_firstImportEnded.wait_for(lock, limit, [this] { return m_firstImportDone; });
+}
+
+void CatalogImporter::shutDown()
+{
+    m_stopping = true;
+    {
+        std::lock_guard lock(m_firstImportLock);
+        m_firstImportDone = true;   // nobody waits for an import that will not come
+    }
+    m_firstImportEnded.notify_all();
+    m_refresh.stop();
+    // Each request under way ends now as failed; the tasks waiting on it see m_stopping and
+    // write nothing more.
+    if (m_network) {
+        for (QNetworkReply* reply : m_network->findChildren<QNetworkReply*>())
+            reply->abort();
+    }
+}
+
+QCoro::Task<> CatalogImporter::importAll()
+{
+    ensureNetwork();
+    if (m_importing || m_stopping)
+        co_return;
+    m_importing = true;
+    const std::int64_t started = now();
+    // Every source at once: a slow one holds up only itself.
+    std::vector<QCoro::Task<>> running;
+    for (std::size_t i = 0; i < m_sources.size(); ++i)
+        running.push_back(importSource(i, started));
+    for (QCoro::Task<>& task : running)
+        co_await task;
+    if (m_stopping)
+        co_return;
+    try {
+        if (const std::size_t gone = m_store->expire(now()); gone > 0)
+            logLine(std::to_string(gone) + " releases without seeders for 30 days removed");
+    } catch (const StoreError& e) {
+        logLine(std::string("expiry failed: ") + e.what());
+    }
+    m_importing = false;
+    {
+        std::lock_guard lock(m_firstImportLock);
+        m_firstImportDone = true;
+    }
+    m_firstImportEnded.notify_all();
+    emit importFinished();
+    co_await enrich();
+}
+
+QCoro::Task<> CatalogImporter::importSource(std::size_t index, std::int64_t nowMs)
+{
+    TorznabClient& client = *m_sources[index];
+    SourceStatus status{client.name(), 0, 0, {}};
+    std::size_t skipped = 0;
+    std::set<std::string> seen;   // a release listed in two categories counts once
+    try {
+        for (const std::vector<int>& categories : importedCategories) {
+            TorznabQuery query;
+            query.categories = categories;
+            query.limit = m_options.pageLimit;
+            const SourceImport page = co_await importPage(client, query, nowMs);
+            m_store->upsertReleases(page.releases, nowMs);
+            for (const CatalogRelease& release : page.releases)
+                seen.insert(release.variant.magnet);
+            status.releaseCount = static_cast<std::int64_t>(seen.size());
+            skipped += page.skipped.size();
+        }
+    } catch (const TorznabError& e) {
+        status.error = e.what();     // names the source already
+    } catch (const std::exception& e) {
+        // The store (StoreError) or anything else: the other sources and categories go on.
+        status.error = "source \"" + client.name() + "\": " + e.what();
+    }
+    if (m_stopping)
+        co_return;
+    status.lastImportMs = now();
+    if (status.error.empty())
+        logLine("source \"" + client.name() + "\": " + std::to_string(status.releaseCount) + " releases imported, "
+                + std::to_string(skipped) + " items left out");
+    else
+        logLine("import skipped: " + status.error);
+    try {
+        m_store->recordImport(status);
+    } catch (const StoreError& e) {
+        logLine(std::string("import status not stored: ") + e.what());
+    }
+}
+
+QCoro::Task<> CatalogImporter::enrich()
+{
+    // One round at a time; a request in the middle of one makes another follow it.
+    if (m_stopping)
+        co_return;
+    if (m_enriching) {
+        m_enrichAgain = true;
+        co_return;
+    }
+    m_enriching = true;
+    do {
+        m_enrichAgain = false;
+        const TmdbEnricher::Round round = co_await m_enricher->enrichPending(m_options.enrichPerRound, now());
+        if (!round.error.empty())
+            logLine("details from TMDB stopped: " + round.error);
+        else if (round.looked > 0)
+            logLine("details from TMDB for " + std::to_string(round.looked) + " titles ("
+                    + std::to_string(round.asked) + " asked)");
+    } while (m_enrichAgain && !m_stopping);
+    m_enriching = false;
+    emit enrichFinished();
+}
+
+QCoro::Task<> CatalogImporter::searchLive(std::string text)
+{
+    ensureNetwork();
+    if (m_stopping)
+        co_return;
+    const std::string folded = foldCase(text);
+    const std::int64_t started = now();
+    if (const auto it = m_liveSearches.find(folded);
+        it != m_liveSearches.end() && started - it->second < std::chrono::milliseconds(m_options.liveSearchFreshFor).count())
+        co_return;
+    m_liveSearches[folded] = started;
+    if (m_liveSearches.size() > 10'000)
+        m_liveSearches.clear();
+
+    auto searchOne = [this, text, started](TorznabClient& client) -> QCoro::Task<> {
+        try {
+            TorznabQuery query;
+            query.text = text;
+            query.categories = searchedCategories;
+            query.limit = m_options.pageLimit;
+            const SourceImport page = co_await importPage(client, query, started);
+            m_store->upsertReleases(page.releases, started);
+        } catch (const TorznabError& e) {
+            logLine(std::string("live search skipped: ") + e.what());
+        } catch (const std::exception& e) {
+            logLine(std::string("live search not stored: ") + e.what());
+        }
+    };
+    std::vector<QCoro::Task<>> running;
+    for (auto& client : m_sources)
+        running.push_back(searchOne(*client));
+    for (QCoro::Task<>& task : running)
+        co_await task;
+    // Details follow without holding up the answer.
+    enrich();
+}
+
+bool CatalogImporter::searchLiveAndWait(const std::string& text, std::chrono::milliseconds limit)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    QPointer<CatalogImporter> self = this;
+    QMetaObject::invokeMethod(this, [self, text, done] {
+        if (!self) {
+            done->set_value();
+            return;
+        }
+        [](CatalogImporter* importer, std::string t, std::shared_ptr<std::promise<void>> d) -> QCoro::Task<> {
+            co_await importer->searchLive(std::move(t));
+            d->set_value();
+        }(self.data(), text, done);
+    }, Qt::QueuedConnection);
+    return finished.wait_for(limit) == std::future_status::ready;
+}
+
+} // namespace velmor::catalog
