@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -111,6 +113,15 @@ double seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
+// The CPU time of this process so far: on a machine shared with other work, wall time also
+// holds the time spent waiting for a core.
+double cpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 double percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -181,6 +192,20 @@ void textRound(const std::string& base, Latencies& out)
     }
 }
 
+// p95 of each text query, from rounds of textRound.
+void reportEachQuery(const char* what, const Latencies& text)
+{
+    const std::size_t kinds = std::size(textQueries);
+    std::printf("%s, p95 per text query (ms):", what);
+    for (std::size_t k = 0; k < kinds; ++k) {
+        std::vector<double> times;
+        for (std::size_t i = k; i < text.request.size(); i += kinds)
+            times.push_back(text.request[i]);
+        std::printf(" \"%s\" %.1f;", textQueries[k], percentile(times, 0.95));
+    }
+    std::printf("\n");
+}
+
 void report(const char* what, const Latencies& memory, const Latencies& sqlite, bool pages)
 {
     const double m50 = percentile(memory.request, 0.5), m95 = percentile(memory.request, 0.95);
@@ -208,10 +233,13 @@ int main(int argc, char** argv)
     // releases (one Torznab answer) per transaction, as the service imports them.
     const std::vector<TorznabItem> items = generatedFeed(count);
     auto start = Clock::now();
+    double cpuStart = cpuSeconds();
     const std::vector<CatalogRelease> parsedOnce = parseAll(items);
     const double parseSeconds = seconds(Clock::now() - start);
+    const double parseCpu = cpuSeconds() - cpuStart;
     auto store = std::make_shared<SqliteCatalogStore>(SqliteCatalogStore::Options{(folder / "catalog.db").string()});
     start = Clock::now();
+    cpuStart = cpuSeconds();
     const std::vector<CatalogRelease> releases = parseAll(items);
     constexpr std::size_t page = 100;
     for (std::size_t first = 0; first < releases.size(); first += page) {
@@ -221,6 +249,7 @@ int main(int argc, char** argv)
                               importMs);
     }
     const double storeSeconds = seconds(Clock::now() - start);
+    const double storeCpu = cpuSeconds() - cpuStart;
 
     // The in-memory index gets the very records the store holds, in the store's order.
     StoreQuery everything;
@@ -233,6 +262,8 @@ int main(int argc, char** argv)
     std::printf("import: parse only %.0f releases/s (%.2f s) | parse + group + store %.0f releases/s (%.2f s) | "
                 "time ratio %.2f (goal >= 5000/s)\n",
                 count / parseSeconds, parseSeconds, count / storeSeconds, storeSeconds, storeSeconds / parseSeconds);
+    std::printf("import by CPU time: parse only %.0f releases/s | parse + group + store %.0f releases/s | ratio %.2f\n",
+                count / parseCpu, count / storeCpu, storeCpu / parseCpu);
 
     CatalogServer::Options memoryOptions;
     memoryOptions.catalogPath = catalogFile;
@@ -260,6 +291,8 @@ int main(int argc, char** argv)
     }
     report("start page (6 at once)", memoryPages, storePages, true);
     report("text queries", memoryText, storeText, false);
+    reportEachQuery("in-memory", memoryText);
+    reportEachQuery("sqlite", storeText);
     std::printf("goal: p95 <= 20 ms\n");
 
     memoryServer.stop();

@@ -42,6 +42,11 @@ SqliteStatement& SqliteStatement::bindNull(int index)
     return *this;
 }
 
+void SqliteStatement::reset()
+{
+    sqlite3_reset(m_statement);
+}
+
 bool SqliteStatement::step()
 {
     const int rc = sqlite3_step(m_statement);

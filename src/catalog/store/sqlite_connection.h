@@ -37,6 +37,8 @@ public:
     bool step();
     // Runs a statement that returns no rows.
     void run() { while (step()) {} }
+    // Makes the statement ready to run again with new values.
+    void reset();
 
     std::int64_t integer(int column) const;
     double real(int column) const;

@@ -37,10 +37,10 @@ void writeSearchFields(SqliteConnection& db, std::int64_t recordId, const Torren
                        const std::string& answer, const std::string& text)
 {
     const TorrentVariant& best = record.best();
-    db.prepare("UPDATE records SET answer = ?2, category = ?3, seeders = ?4, leechers = ?5, date_ms = ?6,"
+    db.prepare("INSERT OR REPLACE INTO record_answers (id, answer) VALUES (?1, ?2)").bind(1, recordId).bind(2, answer).run();
+    db.prepare("UPDATE records SET category = ?3, seeders = ?4, leechers = ?5, date_ms = ?6,"
                " size_mb = ?7, search_text = ?8 WHERE id = ?1")
         .bind(1, recordId)
-        .bind(2, answer)
         .bind(3, record.category.empty() ? best.category : record.category)
         .bind(4, best.seeders)
         .bind(5, best.leechers)
@@ -75,6 +75,8 @@ std::int64_t recordFor(SqliteConnection& db, const CatalogRelease& release)
     const std::string imdbId = find.text(3).empty() ? release.imdbId : find.text(3);
     const std::int64_t tmdbId = find.integer(4) == 0 ? release.tmdbId : find.integer(4);
     const std::string title = russianNow ? release.title : find.text(1);
+    if (title == find.text(1) && original == find.text(2) && imdbId == find.text(3) && tmdbId == find.integer(4))
+        return id;
     db.prepare("UPDATE records SET title = ?2, original_title = ?3, imdb_id = ?4, tmdb_id = ?5 WHERE id = ?1")
         .bind(1, id)
         .bind(2, title)

@@ -30,13 +30,18 @@ constexpr std::array migrations{
         overview TEXT NOT NULL DEFAULT '',
         genre_ids TEXT NOT NULL DEFAULT '[]',
         -- what a search reads, rewritten whenever the record or its releases change
-        answer TEXT NOT NULL DEFAULT '',
         category TEXT NOT NULL DEFAULT '',
         seeders INTEGER NOT NULL DEFAULT 0,
         leechers INTEGER NOT NULL DEFAULT 0,
         date_ms INTEGER NOT NULL DEFAULT 0,
         size_mb REAL NOT NULL DEFAULT 0,
         search_text TEXT NOT NULL DEFAULT ''
+    );
+    -- A record's answer as the app reads it, apart from the narrow rows that searches scan
+    -- and sort, so only the answers of the records returned are read.
+    CREATE TABLE record_answers (
+        id INTEGER PRIMARY KEY REFERENCES records (id) ON DELETE CASCADE,
+        answer TEXT NOT NULL
     );
     CREATE INDEX records_by_seeders ON records (seeders DESC, id);
     CREATE INDEX records_by_date ON records (date_ms DESC, id);
@@ -68,18 +73,22 @@ constexpr std::array migrations{
     CREATE INDEX releases_of_record ON releases (record_id, seeders DESC, id);
     CREATE INDEX releases_by_last_seeded ON releases (last_seeded_ms);
 
-    -- Substring search over the folded titles: trigrams, kept in step by triggers.
+    -- Substring search over the folded titles: trigrams, kept in step by triggers. An empty
+    -- text (a record just inserted, before its releases are read) is not indexed, and an
+    -- unchanged one is not written again.
     CREATE VIRTUAL TABLE records_text USING fts5 (
         search_text, content = 'records', content_rowid = 'id', tokenize = 'trigram case_sensitive 1');
-    CREATE TRIGGER records_text_insert AFTER INSERT ON records BEGIN
+    CREATE TRIGGER records_text_insert AFTER INSERT ON records WHEN new.search_text <> '' BEGIN
         INSERT INTO records_text (rowid, search_text) VALUES (new.id, new.search_text);
     END;
-    CREATE TRIGGER records_text_delete AFTER DELETE ON records BEGIN
+    CREATE TRIGGER records_text_delete AFTER DELETE ON records WHEN old.search_text <> '' BEGIN
         INSERT INTO records_text (records_text, rowid, search_text) VALUES ('delete', old.id, old.search_text);
     END;
-    CREATE TRIGGER records_text_update AFTER UPDATE OF search_text ON records BEGIN
-        INSERT INTO records_text (records_text, rowid, search_text) VALUES ('delete', old.id, old.search_text);
-        INSERT INTO records_text (rowid, search_text) VALUES (new.id, new.search_text);
+    CREATE TRIGGER records_text_update AFTER UPDATE OF search_text ON records
+        WHEN old.search_text <> new.search_text BEGIN
+        INSERT INTO records_text (records_text, rowid, search_text)
+            SELECT 'delete', old.id, old.search_text WHERE old.search_text <> '';
+        INSERT INTO records_text (rowid, search_text) SELECT new.id, new.search_text WHERE new.search_text <> '';
     END;
 
     CREATE TABLE cached_answers (

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "catalog/text_fold.h"
 
@@ -56,31 +57,39 @@ std::string searchRecords(SqliteConnection& db, const StoreQuery& query)
     const bool byCategory = !query.category.empty();
 
     // The SQL text is put together from the constants above only; the query's values are bound.
-    std::string sql = "SELECT records.answer FROM records";
+    // The ids are found and sorted first, on the narrow rows; then only their answers are read.
+    std::string sql = "SELECT records.id FROM records";
     if (needle.empty()) {
         if (byCategory)
             sql += " WHERE records.category = ?1";
-    } else if (characterCount(needle) >= 3)
+    } else if (characterCount(needle) >= 3) {
         sql += " JOIN records_text ON records_text.rowid = records.id"
                " WHERE records_text MATCH ?2 AND (?1 = '' OR records.category = ?1)";
-    else
+    } else {
         sql += " WHERE instr(records.search_text, ?2) > 0 AND (?1 = '' OR records.category = ?1)";
+    }
     sql += orderBy(query.sort);
     sql += " LIMIT ?3";
 
-    SqliteStatement statement = db.prepare(sql);
-    statement.bind(1, query.category);
+    SqliteStatement hits = db.prepare(sql);
+    hits.bind(1, query.category);
     if (!needle.empty())
-        statement.bind(2, characterCount(needle) >= 3 ? phrase(needle) : needle);
-    statement.bind(3, static_cast<std::int64_t>(query.limit));
+        hits.bind(2, characterCount(needle) >= 3 ? phrase(needle) : needle);
+    hits.bind(3, static_cast<std::int64_t>(query.limit));
+    std::vector<std::int64_t> ids;
+    while (hits.step())
+        ids.push_back(hits.integer(0));
 
     std::string body = "{\"results\":[";
-    bool first = true;
-    while (statement.step()) {
-        if (!first)
-            body += ',';
-        body += statement.text(0);
-        first = false;
+    SqliteStatement answer = db.prepare("SELECT answer FROM record_answers WHERE id = ?1");
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        answer.bind(1, ids[i]);
+        if (answer.step()) {
+            if (body.back() != '[')
+                body += ',';
+            body += answer.text(0);
+        }
+        answer.reset();
     }
     body += "]}";
     return body;
