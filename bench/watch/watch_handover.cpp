@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         clock.start();
         std::optional<QString> url;
         try {
-            url = QCoro::waitFor(state.builtinRoad(QString::fromStdString(seeder.magnet())));
+            url = QCoro::waitFor(state.builtinWatch()->streamUrl(QString::fromStdString(seeder.magnet())));
         } catch (const std::exception& e) {
             std::cerr << "road failed: " << e.what() << '\n';
             return 1;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCoroSignal>
+
 #include "core/magnet_link.h"
 #include "platform/clipboard.h"
 #include "platform/debug_log.h"
@@ -10,6 +12,7 @@
 #include "platform/preference_store.h"
 #include "platform/url_launcher.h"
 #include "services/app_actions.h"
+#include "ui/stream_road_rules.h"
 #include "ui/tile_data.h"
 
 namespace velmor {
@@ -77,6 +80,8 @@ VariantsScreenState::VariantsScreenState(Torrent record, VariantsDeps deps, QObj
     , m_record(std::move(record))
     , m_deps(std::move(deps))
 {
+    if (m_deps.engine)
+        m_builtin = std::make_unique<BuiltinWatch>(*m_deps.engine, *this, m_deps.timings, m_deps.clock);
 }
 
 VariantsScreenState::~VariantsScreenState() = default;
@@ -87,9 +92,8 @@ void VariantsScreenState::dispose()
         return;
     m_mounted = false;
     cancelEpisode();
-    if (m_monitor)
-        m_monitor->stop();
-    m_monitor.reset();
+    if (m_builtin)
+        m_builtin->screenGone();
     if (m_running == 0)
         deleteLater();
 }
@@ -234,6 +238,56 @@ QString VariantsScreenState::fmtBytes(double bytes)
     return QString::number(bytes, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[steps]);
 }
 
+// ---- The episode dialog ----
+
+QCoro::Task<std::optional<int>> VariantsScreenState::pickEpisode(QList<TorrentFileEntry> files)
+{
+    if (!mounted())
+        co_return std::nullopt;
+    QVariantList rows;
+    for (int i = 0; i < files.size(); ++i) {
+        rows.append(QVariantMap{
+            {QStringLiteral("fileIndex"), files[i].index},
+            {QStringLiteral("label"), prettyEpisode(files[i].name, i)},
+            {QStringLiteral("size"), fmtBytes(double(files[i].size))},
+        });
+    }
+    m_episodes = rows;
+    update();
+    const auto [chosen, fileIndex] = co_await qCoro(this, &VariantsScreenState::episodeChoiceEnded);
+    if (!chosen)
+        co_return std::nullopt;
+    co_return fileIndex;
+}
+
+void VariantsScreenState::chooseEpisode(int fileIndex)
+{
+    if (m_episodes.isEmpty())
+        return;
+    for (const QVariant& row : std::as_const(m_episodes)) {
+        if (row.toMap().value(QStringLiteral("fileIndex")).toInt() == fileIndex) {
+            m_episodes.clear();
+            update();
+            emit episodeChoiceEnded(true, fileIndex);
+            return;
+        }
+    }
+}
+
+void VariantsScreenState::cancelEpisode()
+{
+    if (m_episodes.isEmpty())
+        return;
+    m_episodes.clear();
+    update();
+    emit episodeChoiceEnded(false, -1);
+}
+
+QString VariantsScreenState::prettyEpisode(const QString& name, int position) const
+{
+    return prettyEpisodeLabel(name, position, title());
+}
+
 // ---- Watch and Download ----
 
 void VariantsScreenState::notify(const QString& text)
@@ -316,16 +370,23 @@ QCoro::Task<> VariantsScreenState::watch(QString magnet)
         notify(badMagnetToast);
         co_return;
     }
-    if (!m_deps.engine) {
+    if (!m_builtin) {
         notify(engineAbsentToast);
         co_await openStream(magnet, magnet, player, label);
         co_return;
     }
+    co_await watchBy(*m_builtin, magnet, *uri, player, label);
+}
+
+QCoro::Task<> VariantsScreenState::watchBy(WatchRoad& road, QString magnet, QString uri, QString player,
+                                           QString label)
+{
+    Busy busy(*this);
     std::optional<QString> url;
     bool failed = false;
     QString failure;
     try {
-        url = co_await builtinRoad(*uri);
+        url = co_await road.streamUrl(uri);
     } catch (const std::exception& e) {
         failed = true;
         failure = QString::fromUtf8(e.what());

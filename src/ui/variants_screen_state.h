@@ -8,12 +8,13 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 
 #include "core/torrent.h"
 #include "engine/api/torrent_engine.h"
+#include "ui/builtin_watch.h"
+#include "ui/watch_road.h"
 
 namespace velmor {
 
@@ -21,19 +22,6 @@ class Clipboard;
 class HostChannel;
 class PreferenceStore;
 class UrlLauncher;
-
-// The waits of the built-in road; tests shorten them.
-struct RoadTimings {
-    std::chrono::milliseconds metadataPoll{300};
-    std::chrono::milliseconds metadataLimit{60000};
-    std::chrono::milliseconds feeder{600};
-    std::chrono::milliseconds monitor{1000};
-    std::chrono::milliseconds readyAfter{40000};
-    std::chrono::milliseconds limit{90000};
-    std::chrono::milliseconds restartPause{150};
-    std::chrono::milliseconds feederConnect{4000};
-    std::chrono::milliseconds feederResponse{8000};
-};
 
 // What the variants screen's state needs from the app. The engine is null when it did not
 // start; the others outlive every state made with them.
@@ -44,16 +32,18 @@ struct VariantsDeps {
     Clipboard* clipboard = nullptr;
     HostChannel* host = nullptr;
     RoadTimings timings;
+    RoadClock* clock = nullptr;   // null: the steady clock
 };
 
 // State of the details screen of one catalog record: the selected variant, the streaming
-// overlay's values, what the screen keeps in the engine, and the Watch and Download actions.
+// overlay's values, and the Watch and Download actions. What the screen keeps in the engine
+// is held by its built-in road (BuiltinWatch).
 // Every change is one state update: fields change, then stateChanged() is emitted once.
 //
 // Lifetime: the view calls dispose() when the screen goes; the state then counts as gone
 // (mounted() is false, toasts are dropped) and deletes itself once no action of it is still
 // running, so a running coroutine may keep using `this` and check mounted() after each wait.
-class VariantsScreenState : public QObject {
+class VariantsScreenState : public QObject, public WatchOverlay {
     Q_OBJECT
     // The record.
     Q_PROPERTY(QString title READ title CONSTANT)
@@ -101,7 +91,7 @@ public:
     ~VariantsScreenState() override;
 
     const Torrent& record() const { return m_record; }
-    bool mounted() const { return m_mounted; }
+    bool mounted() const override { return m_mounted; }
     // The screen is gone: cancel the monitor, drop later toasts, delete when idle.
     Q_INVOKABLE void dispose();
 
@@ -118,20 +108,16 @@ public:
     // A toast while the screen is shown; nothing once it is gone.
     void notify(const QString& text);
 
-    // The built-in road (variants_builtin_road.cpp): the stream URL, or nothing when it ends
-    // quietly; throws on failure.
-    QCoro::Task<std::optional<QString>> builtinRoad(QString magnet);
-    QCoro::Task<int> addAndMetadata(QString magnet);
-    static QList<TorrentFileEntry> videoFiles(const QList<TorrentFileEntry>& files);
-    QCoro::Task<std::optional<int>> pickEpisode(QList<TorrentFileEntry> files);
+    // The road through the built-in engine; null when the engine did not start.
+    BuiltinWatch* builtinWatch() const { return m_builtin.get(); }
+    // The episode dialog: opens with one row per file and gives the chosen file's engine index.
+    QCoro::Task<std::optional<int>> pickEpisode(QList<TorrentFileEntry> files) override;
     // The episode dialog's answers: a row's engine file index, or nothing (Отмена, back, a tap
     // outside, the screen going).
     Q_INVOKABLE void chooseEpisode(int fileIndex);
     Q_INVOKABLE void cancelEpisode();
     QVariantList episodes() const { return m_episodes; }
     QString prettyEpisode(const QString& name, int position) const;
-    QCoro::Task<QString> startAndWait(int torrentId, int fileIndex);
-    void engineCleanup();
 
     // A byte count as text: one decimal and "B", "KB", "MB" or "GB" in steps of 1024.
     static QString fmtBytes(double bytes);
@@ -156,27 +142,21 @@ public:
     int selected() const { return m_selected; }
     void setSelected(int index);
     bool preparing() const { return m_preparing; }
-    void setPreparing(bool on);
+    void setPreparing(bool on) override;
     int seeds() const { return m_seeds; }
-    void setSeeds(int seeds);
+    void setSeeds(int seeds) override;
     int peers() const { return m_peers; }
-    void setPeers(int peers);
+    void setPeers(int peers) override;
     qint64 rate() const { return m_rate; }
-    void setRate(qint64 rate);
+    void setRate(qint64 rate) override;
     double buffer() const { return m_buffer; }
-    void setBuffer(double buffer);
+    void setBuffer(double buffer) override;
     QString bufferText() const;
     QString rateText() const { return fmtBytes(double(m_rate)) + QStringLiteral("/с"); }
     // How long the stream being prepared has had no data, in seconds; 0 while data comes.
     int stalledFor() const { return m_stalledFor; }
-    void setStalledFor(int seconds);
+    void setStalledFor(int seconds) override;
     QString stallText() const;
-
-    std::optional<int> torrentId() const { return m_torrentId; }
-    std::optional<int> streamId() const { return m_streamId; }
-    std::optional<QString> magnet() const { return m_magnet; }
-    const RoadTimings& timings() const { return m_deps.timings; }
-    void setTimings(const RoadTimings& timings) { m_deps.timings = timings; }
 
     // The magnet link of the selected variant; "" when the record has no variants.
     QString selectedMagnet() const;
@@ -203,6 +183,9 @@ private:
 
     QCoro::Task<> runWatch(QString magnet);
     QCoro::Task<> runDownload(QString magnet);
+    // Runs a road to its stream URL and hands that to the player, or the magnet link when
+    // the road fails.
+    QCoro::Task<> watchBy(WatchRoad& road, QString magnet, QString uri, QString player, QString label);
     QString readChoice(const QString& key, const QString& fallback) const;
     // Copies a link that passed the magnet check; false (nothing copied) for any other text.
     bool copyMagnet(const QString& magnet);
@@ -220,11 +203,8 @@ private:
     qint64 m_rate = 0;
     double m_buffer = 0.0;
     int m_stalledFor = 0;
-    std::optional<int> m_torrentId;
-    std::optional<int> m_streamId;
-    std::optional<QString> m_magnet;
-    std::unique_ptr<QTimer> m_monitor;
     QVariantList m_episodes;
+    std::unique_ptr<BuiltinWatch> m_builtin;
 };
 
 } // namespace velmor

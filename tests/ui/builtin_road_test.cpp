@@ -155,7 +155,7 @@ TEST_F(BuiltinRoadTest, OneVideoFileStreamsWithoutADialogAndHandsOverAtSeventyFi
     QVariantList seen;
     answerDialog(state, 0, &seen);
 
-    const std::optional<QString> url = awaitTask(state->builtinRoad(release.magnet()), 30s);
+    const std::optional<QString> url = awaitTask(state->builtinWatch()->streamUrl(release.magnet()), 30s);
     ASSERT_TRUE(url);
     EXPECT_TRUE(seen.isEmpty());
     EXPECT_TRUE(state->preparing()); // watch() clears it before the player opens
@@ -182,7 +182,7 @@ TEST_F(BuiltinRoadTest, SeveralVideoFilesAskForAnEpisodeAndStreamTheChosenOne)
             overlayOffWhileChoosing = !state->preparing();
     });
 
-    const std::optional<QString> url = awaitTask(state->builtinRoad(release.magnet()), 30s);
+    const std::optional<QString> url = awaitTask(state->builtinWatch()->streamUrl(release.magnet()), 30s);
     ASSERT_TRUE(url);
     QStringList labels;
     for (const QVariant& row : seen)
@@ -233,7 +233,7 @@ TEST_F(BuiltinRoadTest, EveryEpisodePlaysToItsEndInOrderAndOutOfOrder)
             ASSERT_TRUE(fetch(url).body == release.data(name).toStdString());
             // The player plays on: the torrent is finished, has let its seeds go and is quiet,
             // so its feed has nothing new to say.
-            const int torrentId = *state->torrentId();
+            const int torrentId = *state->builtinWatch()->torrentId();
             ASSERT_TRUE(awaitTorrent(torrentId, [](const TorrentSnapshot& t) {
                 return t.state == TorrentState::Seeding && t.peers == 0 && t.downloadRate == 0;
             }));
@@ -248,12 +248,12 @@ TEST_F(BuiltinRoadTest, CancellingTheDialogKeepsTheTorrentAndStartsNoStream)
     QVariantList seen;
     answerDialog(state, -1, &seen);
 
-    EXPECT_FALSE(awaitTask(state->builtinRoad(release.magnet()), 30s));
+    EXPECT_FALSE(awaitTask(state->builtinWatch()->streamUrl(release.magnet()), 30s));
     EXPECT_EQ(seen.size(), 2);
     EXPECT_FALSE(state->preparing());
-    ASSERT_TRUE(state->torrentId());
-    EXPECT_FALSE(state->streamId());
-    EXPECT_EQ(m_engine.listFiles(*state->torrentId()).size(), 2);
+    ASSERT_TRUE(state->builtinWatch()->torrentId());
+    EXPECT_FALSE(state->builtinWatch()->streamId());
+    EXPECT_EQ(m_engine.listFiles(*state->builtinWatch()->torrentId()).size(), 2);
     EXPECT_TRUE(m_launcher.opened.isEmpty());
 }
 
@@ -264,24 +264,24 @@ TEST_F(BuiltinRoadTest, WatchAgainReusesTheTorrentAndAnotherMagnetReplacesIt)
     LogCapture log;
     VariantsScreenState* state = makeState();
 
-    const auto firstUrl = awaitTask(state->builtinRoad(first.magnet()), 30s);
+    const auto firstUrl = awaitTask(state->builtinWatch()->streamUrl(first.magnet()), 30s);
     ASSERT_TRUE(firstUrl);
-    const int firstTorrent = *state->torrentId();
-    const int firstStream = *state->streamId();
+    const int firstTorrent = *state->builtinWatch()->torrentId();
+    const int firstStream = *state->builtinWatch()->streamId();
 
     // The same magnet link: the reuse line, no new torrent, a new stream.
-    const auto againUrl = awaitTask(state->builtinRoad(first.magnet()), 30s);
+    const auto againUrl = awaitTask(state->builtinWatch()->streamUrl(first.magnet()), 30s);
     ASSERT_TRUE(againUrl);
     EXPECT_EQ(log.linesStartingWith("[watch] torrent reuses id=").join('\n'),
               QStringLiteral("[watch] torrent reuses id=%1 (нет рестарта)").arg(firstTorrent));
-    EXPECT_EQ(*state->torrentId(), firstTorrent);
-    EXPECT_NE(*state->streamId(), firstStream);
+    EXPECT_EQ(*state->builtinWatch()->torrentId(), firstTorrent);
+    EXPECT_NE(*state->builtinWatch()->streamId(), firstStream);
 
     // Another variant: the previous stream ends and the previous torrent goes.
-    const int secondStream = *state->streamId();
-    const auto secondUrl = awaitTask(state->builtinRoad(second.magnet()), 30s);
+    const int secondStream = *state->builtinWatch()->streamId();
+    const auto secondUrl = awaitTask(state->builtinWatch()->streamUrl(second.magnet()), 30s);
     ASSERT_TRUE(secondUrl);
-    EXPECT_NE(*state->torrentId(), firstTorrent);
+    EXPECT_NE(*state->builtinWatch()->torrentId(), firstTorrent);
     EXPECT_TRUE(m_engine.listFiles(firstTorrent).isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !m_streams.contains(secondStream) && !m_torrents.contains(firstTorrent); }));
     EXPECT_NE(fetch(*againUrl).status, 200);
@@ -296,9 +296,9 @@ TEST_F(BuiltinRoadTest, AStreamThatNeverGetsReadyIsHandedOverAtTheLimit)
     LogCapture log;
     m_timings.limit = 1500ms;
     VariantsScreenState* state = makeState();
-    const int torrentId = awaitTask(state->addAndMetadata(release.magnet()), 30s);
+    const int torrentId = awaitTask(state->builtinWatch()->addAndMetadata(release.magnet()), 30s);
     release.seeder().stop();
-    const QString url = awaitTask(state->startAndWait(torrentId, -1), 30s);
+    const QString url = awaitTask(state->builtinWatch()->startAndWait(torrentId, -1), 30s);
     EXPECT_FALSE(url.isEmpty());
     EXPECT_TRUE(url.startsWith("http://127.0.0.1:"));
     EXPECT_TRUE(log.linesStartingWith("[streammon][PLAYER_OPEN]").isEmpty());
@@ -317,9 +317,9 @@ TEST_F(BuiltinRoadTest, AStreamThatGetsNoDataSaysSoAndIsStillHandedOverAtTheLimi
         if (said.isEmpty() || said.back() != state->stallText())
             said << state->stallText();
     });
-    const int torrentId = awaitTask(state->addAndMetadata(release.magnet()), 30s);
+    const int torrentId = awaitTask(state->builtinWatch()->addAndMetadata(release.magnet()), 30s);
     release.seeder().stop();
-    const QString url = awaitTask(state->startAndWait(torrentId, -1), 30s);
+    const QString url = awaitTask(state->builtinWatch()->startAndWait(torrentId, -1), 30s);
     EXPECT_TRUE(url.startsWith("http://127.0.0.1:"));
     // The overlay said so once fifteen monitor ticks had passed without data, counted on,
     // and is quiet again once the stream goes to the player.
@@ -340,30 +340,30 @@ TEST_F(BuiltinRoadTest, NoMetadataInTimeFailsAndKeepsTheTorrent)
     m_timings.metadataLimit = 700ms;
     VariantsScreenState* state = makeState();
     try {
-        awaitTask(state->addAndMetadata(magnet), 30s);
+        awaitTask(state->builtinWatch()->addAndMetadata(magnet), 30s);
         ADD_FAILURE() << "no failure";
     } catch (const EngineError& e) {
         EXPECT_STREQ(e.what(), "раздача не отвечает (60с)");
     }
-    ASSERT_TRUE(state->torrentId());
-    EXPECT_EQ(state->magnet(), magnet);
-    EXPECT_TRUE(m_torrents.contains(*state->torrentId()) || waitUntil([&] { return m_torrents.contains(*state->torrentId()); }));
+    ASSERT_TRUE(state->builtinWatch()->torrentId());
+    EXPECT_EQ(state->builtinWatch()->magnet(), magnet);
+    EXPECT_TRUE(m_torrents.contains(*state->builtinWatch()->torrentId()) || waitUntil([&] { return m_torrents.contains(*state->builtinWatch()->torrentId()); }));
 }
 
 TEST_F(BuiltinRoadTest, ABrokenMagnetFailsWithTheEnginesMessageAndLeavesNothing)
 {
     LocalRelease release({}, {{"movie.mkv", 256 << 10}});
     VariantsScreenState* state = makeState();
-    ASSERT_TRUE(awaitTask(state->builtinRoad(release.magnet()), 30s));
-    const int previous = *state->torrentId();
+    ASSERT_TRUE(awaitTask(state->builtinWatch()->streamUrl(release.magnet()), 30s));
+    const int previous = *state->builtinWatch()->torrentId();
     try {
-        awaitTask(state->builtinRoad(QStringLiteral("magnet:?xt=urn:btih:nothex")), 30s);
+        awaitTask(state->builtinWatch()->streamUrl(QStringLiteral("magnet:?xt=urn:btih:nothex")), 30s);
         ADD_FAILURE() << "no failure";
     } catch (const EngineError& e) {
         EXPECT_STRNE(e.what(), "");
     }
-    EXPECT_FALSE(state->torrentId());
-    EXPECT_FALSE(state->streamId());
+    EXPECT_FALSE(state->builtinWatch()->torrentId());
+    EXPECT_FALSE(state->builtinWatch()->streamId());
     EXPECT_TRUE(m_engine.listFiles(previous).isEmpty());
 }
 
@@ -375,7 +375,7 @@ TEST_F(BuiltinRoadTest, WatchHandsTheStreamUrlToTheLauncherAndTheTorrentStays)
     ASSERT_EQ(m_launcher.opened.size(), 1);
     EXPECT_TRUE(m_launcher.opened[0].startsWith("http://127.0.0.1:"));
     EXPECT_FALSE(state->preparing());
-    const int torrentId = *state->torrentId();
+    const int torrentId = *state->builtinWatch()->torrentId();
     // The player reads the whole file from the start while the engine keeps the stream.
     EXPECT_TRUE(fetch(m_launcher.opened[0]).body == release.data("movie.mkv").toStdString());
     EXPECT_TRUE(m_torrents.contains(torrentId));
