@@ -14,6 +14,8 @@
 #include "catalog/catalog_server.h"
 #include "catalog/demo/demo_catalog.h"
 #include "engine/api/torrent_engine.h"
+#include "host/engine_init.h"
+#include "host/image_cache.h"
 #include "host/startup_heap.h"
 #include "host/startup_probe.h"
 #include "platform/clipboard.h"
@@ -25,8 +27,6 @@
 #include "services/search_api.h"
 #include "services/velmor_updater.h"
 #include "ui/dpad/gamepad_input.h"
-#include "ui/engine_init.h"
-#include "ui/image_cache.h"
 #include "ui/home_screen_state.h"
 #include "ui/variants_screen_factory.h"
 

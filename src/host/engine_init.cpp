@@ -1,4 +1,4 @@
-#include "ui/engine_init.h"
+#include "host/engine_init.h"
 
 #include "engine/api/engine_loader.h"
 #include "platform/debug_log.h"

@@ -17,10 +17,10 @@
 
 #include "catalog/catalog_server.h"
 #include "catalog/demo/demo_catalog.h"
+#include "host/image_cache.h"
 #include "services/body_limit.h"
 #include "support/oversized_body.h"
 #include "support/wait_until.h"
-#include "ui/image_cache.h"
 
 TEST(ImageCache, EngineImagesGoThroughTheDiskCacheOfPosters)
 {

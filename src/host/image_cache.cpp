@@ -1,4 +1,4 @@
-#include "ui/image_cache.h"
+#include "host/image_cache.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>

@@ -2,9 +2,9 @@
 
 #include <QTemporaryDir>
 
+#include "host/engine_init.h"
 #include "platform/preference_store.h"
 #include "support/log_capture.h"
-#include "ui/engine_init.h"
 
 namespace velmor {
 namespace {
