@@ -26,6 +26,8 @@ packages=(
   # The in-app player (libmpv), the catalog store (SQLite with FTS5), and the third-party
   # seeders of the stream benchmarks (Debian's libtorrent bindings)
   libmpv-dev libsqlite3-dev python3-libtorrent
+  # The hosted catalog's store: libpq, and the PostgreSQL server its tests start on their own
+  libpq-dev postgresql
   # The Windows host: cross compiler, resource compiler, GoogleTest sources for the Windows
   # test programs, and wine to run them
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest

@@ -117,7 +117,7 @@ TEST(ServiceConfig, ErrorsNameTheFileAndTheKeyButNoSecret)
         {R"({"listen": "127.0.0.1:99999"})", "listen: expected HOST:PORT such as 127.0.0.1:8091"},
         {R"({"listen": "127.0.0.1:80x"})", "listen: expected HOST:PORT such as 127.0.0.1:8091"},
         {R"({"listen": "0.0.0.0:8091"})", "token: listening on 0.0.0.0 needs a \"token\" that the app sends"},
-        {R"({"store": "/var/lib/velmor/catalog.db"})", "store: expected \"sqlite:PATH\""},
+        {R"({"store": "/var/lib/velmor/catalog.db"})", "store: expected \"sqlite:PATH\" or \"postgresql://USER@HOST/DATABASE\""},
         {R"({"refresh_minutes": "30"})", "refresh_minutes: expected a whole number"},
         {R"({"refresh_minutes": 0})", "refresh_minutes: expected a whole number from 1 to 10080"},
         {R"({"refresh_minutes": 2.5})", "refresh_minutes: expected a whole number"},

@@ -184,9 +184,14 @@ void readStore(ObjectReader& reader, ServiceConfig& config)
     const auto store = reader.string("store");
     if (!store)
         return;
+    // A database server's address is taken as it is; libpq reads it when the store opens.
+    if (store->starts_with("postgresql://") || store->starts_with("postgres://")) {
+        config.store = *store;
+        return;
+    }
     constexpr std::string_view scheme = "sqlite:";
     if (!store->starts_with(scheme) || store->size() == scheme.size())
-        reader.fail("store", "expected \"sqlite:PATH\"");
+        reader.fail("store", "expected \"sqlite:PATH\" or \"postgresql://USER@HOST/DATABASE\"");
     config.store = std::string(scheme) + reader.resolve(store->substr(scheme.size())).string();
 }
 

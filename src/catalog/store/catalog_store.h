@@ -116,6 +116,11 @@ public:
     // Things the service should report about the store itself, e.g. a corrupt file that was
     // moved aside at opening. Empty when all is well.
     virtual std::vector<std::string> notices() const = 0;
+
+    // Whether this process may import now. A store that several service processes share lets
+    // one import at a time and the others serve searches; once the importing one dies, the
+    // next to ask takes over. A store of one process always answers true.
+    virtual bool holdImportLease() { return true; }
 };
 
 } // namespace velmor::catalog

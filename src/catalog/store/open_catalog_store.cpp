@@ -3,15 +3,18 @@
 #include <filesystem>
 #include <system_error>
 
+#include "catalog/store/pg_catalog_store.h"
 #include "catalog/store/sqlite_catalog_store.h"
 
 namespace velmor::catalog {
 
 std::unique_ptr<CatalogStore> openCatalogStore(const std::string& spec)
 {
+    if (spec.starts_with("postgresql://") || spec.starts_with("postgres://"))
+        return std::make_unique<PgCatalogStore>(spec);
     constexpr std::string_view sqlite = "sqlite:";
     if (!spec.starts_with(sqlite) || spec.size() == sqlite.size())
-        throw StoreError("catalog store \"" + spec + "\": expected sqlite:FILE");
+        throw StoreError("catalog store \"" + spec + "\": expected sqlite:FILE or postgresql://USER@HOST/DATABASE");
     const std::filesystem::path file = spec.substr(sqlite.size());
     if (file.has_parent_path()) {
         std::error_code error;

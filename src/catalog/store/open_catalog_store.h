@@ -8,7 +8,7 @@
 namespace velmor::catalog {
 
 // The store a configuration's "store" text names: "sqlite:FILE" (its folder is made when
-// missing). Throws StoreError naming the text for another kind or a store that cannot open.
+// missing) or a PostgreSQL connection URI, "postgresql://USER@HOST/DB" (or "postgres://"). Throws StoreError naming the text for another kind or a store that cannot open.
 std::unique_ptr<CatalogStore> openCatalogStore(const std::string& spec);
 
 } // namespace velmor::catalog

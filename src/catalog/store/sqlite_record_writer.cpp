@@ -3,35 +3,12 @@
 #include <algorithm>
 
 #include "catalog/sources/magnet_link.h"
+#include "catalog/store/record_answer.h"
 #include "catalog/text_fold.h"
 #include "core/torrent.h"
 
 namespace velmor::catalog {
 namespace {
-
-bool hasCyrillic(const std::string& text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte == 0xD0 || byte == 0xD1;
-    });
-}
-
-// The folded titles a search looks through, one per line; a title already contained in an
-// earlier one is left out.
-std::string searchText(std::initializer_list<const std::string*> titles)
-{
-    std::string text;
-    for (const std::string* title : titles) {
-        const std::string folded = foldForSearch(*title);
-        if (folded.empty() || text.find(folded) != std::string::npos)
-            continue;
-        if (!text.empty())
-            text += '\n';
-        text += folded;
-    }
-    return text;
-}
 
 void writeSearchFields(SqliteConnection& db, std::int64_t recordId, const Torrent& record,
                        const std::string& answer, const std::string& text)
@@ -70,11 +47,10 @@ std::int64_t recordFor(SqliteConnection& db, const CatalogRelease& release)
     }
     const std::int64_t id = find.integer(0);
     // A record takes the first Russian title among its releases, and ids as soon as one names them.
-    const bool russianNow = !hasCyrillic(find.text(1)) && hasCyrillic(release.title);
     const std::string original = find.text(2).empty() ? release.name.originalTitle : find.text(2);
     const std::string imdbId = find.text(3).empty() ? release.imdbId : find.text(3);
     const std::int64_t tmdbId = find.integer(4) == 0 ? release.tmdbId : find.integer(4);
-    const std::string title = russianNow ? release.title : find.text(1);
+    const std::string title = titleWithRelease(find.text(1), release.title);
     if (title == find.text(1) && original == find.text(2) && imdbId == find.text(3) && tmdbId == find.integer(4))
         return id;
     db.prepare("UPDATE records SET title = ?2, original_title = ?3, imdb_id = ?4, tmdb_id = ?5 WHERE id = ?1")
@@ -149,25 +125,14 @@ void rebuildRecord(SqliteConnection& db, std::int64_t recordId)
     head.bind(1, recordId);
     if (!head.step() || head.integer(0) != 0)
         return;
-    Torrent record;
-    const std::string ownTitle = head.text(1);
-    const std::string originalTitle = head.text(2);
-    const std::string detailsTitle = head.text(3);
-    record.title = detailsTitle.empty() ? ownTitle : detailsTitle;
-    record.category = head.text(4);
-    record.posterUrl = head.text(5);
-    record.rating = head.real(6);
-    record.overview = head.text(7);
-    const auto genres = nlohmann::json::parse(head.text(8), nullptr, false);
-    if (genres.is_array())
-        for (const auto& id : genres)
-            if (id.is_number_integer())
-                record.genreIds.push_back(id.get<std::int64_t>());
+    const StoredRecord stored{head.text(1), head.text(2), head.text(3), head.text(4),
+                              head.text(5), head.real(6), head.text(7), head.text(8)};
 
     SqliteStatement releases = db.prepare(
         "SELECT magnet, size, seeders, leechers, quality, detail_url, category, date_ms, add_ms, size_mb"
         " FROM releases WHERE record_id = ?1 ORDER BY seeders DESC, id");
     releases.bind(1, recordId);
+    std::vector<TorrentVariant> variants;
     while (releases.step()) {
         TorrentVariant v;
         v.magnet = releases.text(0);
@@ -180,17 +145,14 @@ void rebuildRecord(SqliteConnection& db, std::int64_t recordId)
         v.dateMs = releases.integer(7);
         v.addMs = releases.integer(8);
         v.sizeMb = releases.real(9);
-        record.variants.push_back(std::move(v));
+        variants.push_back(std::move(v));
     }
-    if (record.variants.empty()) {
+    if (variants.empty()) {
         db.prepare("DELETE FROM records WHERE id = ?1").bind(1, recordId).run();
         return;
     }
-    // The category of the most seeded release, unless the details corrected it.
-    if (record.category.empty())
-        record.category = record.variants.front().category;
-    writeSearchFields(db, recordId, record, record.toJson().dump(),
-                      searchText({&record.title, &ownTitle, &originalTitle}));
+    const Torrent record = assembleRecord(stored, std::move(variants));
+    writeSearchFields(db, recordId, record, record.toJson().dump(), searchTextOf(record, stored));
 }
 
 void removeLoadedRecords(SqliteConnection& db, const std::string& origin)

@@ -130,7 +130,7 @@ TEST(SqliteStoreFile, AFileOfANewerSchemaIsRefusedAndKept)
 TEST(SqliteStoreFile, TheConfigurationsStoreTextNamesTheFile)
 {
     TempFolder folder;
-    for (const std::string bad : {"", "sqlite:", "postgresql://localhost/catalog", "/var/lib/catalog.db"}) {
+    for (const std::string bad : {"", "sqlite:", "mysql://localhost/catalog", "/var/lib/catalog.db"}) {
         try {
             openCatalogStore(bad);
             ADD_FAILURE() << bad << " was opened";

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "catalog/store/catalog_store.h"
+#include "catalog/store/pg_catalog_store.h"
 #include "catalog/store/sqlite_catalog_store.h"
+#include "catalog/store/test_postgres.h"
 
 namespace velmor::catalog::testing {
 
@@ -48,6 +50,10 @@ inline std::vector<StoreBackend> storeBackends()
         {"sqlite",
          [](const std::filesystem::path& folder) -> std::unique_ptr<CatalogStore> {
              return std::make_unique<SqliteCatalogStore>(SqliteCatalogStore::Options{(folder / "catalog.db").string()});
+         }},
+        {"postgresql",
+         [](const std::filesystem::path& folder) -> std::unique_ptr<CatalogStore> {
+             return std::make_unique<PgCatalogStore>(postgresStoreFor(folder));
          }},
     };
 }
