@@ -12,6 +12,7 @@
 #include "catalog/fake_tmdb.h"
 #include "catalog/fake_torznab_indexer.h"
 #include "catalog/service/catalog_service.h"
+#include "catalog/store/test_postgres.h"
 #include "catalog/store/open_catalog_store.h"
 #include "support/log_capture.h"
 #include "support/wait_until.h"
@@ -232,4 +233,32 @@ TEST(CatalogService, ATokenGuardsEveryAddress)
             EXPECT_EQ(get(service.url(), path, c.bearer).status, expected) << path << " with \"" << c.bearer << '"';
         }
     }
+}
+
+TEST(CatalogService, ProcessesSharingADatabaseImportOneAtATimeAndTakeOver)
+{
+    FakeTorznabIndexer home(indexerKey, releases());
+    QTemporaryDir folder;
+    ServiceConfig config = configFor({{"home", home.endpoint(), SecretText(indexerKey)}});
+    config.store = velmor::catalog::testing::postgresStoreFor(folder.path().toStdString());
+    CatalogService::Options options;
+    options.port = 0;
+    options.importer.leaseRetry = 200ms;
+    LogCapture log;
+
+    auto first = std::make_unique<CatalogService>(config, velmor::catalog::openCatalogStore(config.store), options);
+    first->start();
+    ASSERT_TRUE(waitUntil([&] { return nlohmann::json::parse(first->health())["sources"][0]["last_import_ms"] != 0; }, 60s));
+    CatalogService second(config, velmor::catalog::openCatalogStore(config.store), options);
+    second.start();
+    ASSERT_TRUE(waitUntil([&] {
+        return !log.linesStartingWith(QStringLiteral("[catalog] another service process imports into this store")).isEmpty();
+    }, 60s));
+    // The second answers from what the first imported.
+    EXPECT_EQ(get(second.baseUrl(), "/api/vm/search?q=&sort=seeds").body["results"].size(), 3u);
+
+    first.reset();  // its connections close, as when its process is killed
+    EXPECT_TRUE(waitUntil([&] {
+        return !log.linesStartingWith(QStringLiteral("[catalog] this service process now imports into the store")).isEmpty();
+    }, 60s));
 }

@@ -30,10 +30,14 @@ void logLine(const std::string& line)
 } // namespace
 
 CatalogImporter::CatalogImporter(ServiceConfig config, std::shared_ptr<CatalogStore> store, Options options, QObject* parent)
-    : QObject(parent), m_config(std::move(config)), m_store(std::move(store)), m_options(std::move(options)), m_refresh(this)
+    : QObject(parent), m_config(std::move(config)), m_store(std::move(store)), m_options(std::move(options)), m_refresh(this),
+      m_leaseRetry(this)
 {
     m_refresh.setInterval(std::chrono::minutes(m_config.refreshMinutes));
     connect(&m_refresh, &QTimer::timeout, this, [this] { importAll(); });
+    m_leaseRetry.setSingleShot(true);
+    m_leaseRetry.setInterval(m_options.leaseRetry);
+    connect(&m_leaseRetry, &QTimer::timeout, this, [this] { importAll(); });
 }
 
 CatalogImporter::~CatalogImporter() = default;
@@ -79,6 +83,7 @@ void CatalogImporter::shutDown()
     }
     m_firstImportEnded.notify_all();
     m_refresh.stop();
+    m_leaseRetry.stop();
     // Each request under way ends now as failed; the tasks waiting on it see m_stopping and
     // write nothing more.
     if (m_network) {
@@ -92,6 +97,23 @@ QCoro::Task<> CatalogImporter::importAll()
     ensureNetwork();
     if (m_importing || m_stopping)
         co_return;
+    if (!m_store->holdImportLease()) {
+        // Another service process imports into this store; this one answers searches from it
+        // and takes over once that process has gone.
+        if (!m_waitingForLease)
+            logLine("another service process imports into this store; this one serves searches");
+        m_waitingForLease = true;
+        {
+            std::lock_guard lock(m_firstImportLock);
+            m_firstImportDone = true;   // searches need not wait for an import this process won't run
+        }
+        m_firstImportEnded.notify_all();
+        m_leaseRetry.start();
+        co_return;
+    }
+    if (m_waitingForLease)
+        logLine("this service process now imports into the store");
+    m_waitingForLease = false;
     m_importing = true;
     const std::int64_t started = now();
     // Every source at once: a slow one holds up only itself.
@@ -185,6 +207,8 @@ QCoro::Task<> CatalogImporter::searchLive(std::string text)
     ensureNetwork();
     if (m_stopping)
         co_return;
+    if (m_waitingForLease)
+        co_return;   // the importing process asks the sources; this one answers from the store
     const std::string folded = foldCase(text);
     const std::int64_t started = now();
     if (const auto it = m_liveSearches.find(folded);

@@ -40,6 +40,9 @@ public:
         std::size_t enrichPerRound = 500;
         std::chrono::minutes liveSearchFreshFor{10}; // the same text is not asked again sooner
         std::function<std::int64_t()> nowMs;       // the clock; the system's when empty
+        // While another service process imports into a shared store, how often this one asks
+        // whether it may take over.
+        std::chrono::milliseconds leaseRetry = std::chrono::seconds(30);
     };
 
     CatalogImporter(ServiceConfig config, std::shared_ptr<CatalogStore> store, Options options, QObject* parent = nullptr);
@@ -78,6 +81,8 @@ private:
     std::unique_ptr<TmdbClient> m_tmdb;
     std::unique_ptr<TmdbEnricher> m_enricher;
     QTimer m_refresh;
+    QTimer m_leaseRetry;
+    bool m_waitingForLease = false;
     bool m_stopping = false;
     bool m_importing = false;
     bool m_enriching = false;
