@@ -66,7 +66,10 @@ std::string searchRecords(SqliteConnection& db, const StoreQuery& query)
         sql += " JOIN records_text ON records_text.rowid = records.id"
                " WHERE records_text MATCH ?2 AND (?1 = '' OR records.category = ?1)";
     } else {
-        sql += " WHERE instr(records.search_text, ?2) > 0 AND (?1 = '' OR records.category = ?1)";
+        // A whole-table scan in file order: walking a sort index instead would look up every
+        // row by id when few titles match, several times slower.
+        sql = "SELECT records.id FROM records NOT INDEXED"
+              " WHERE instr(records.search_text, ?2) > 0 AND (?1 = '' OR records.category = ?1)";
     }
     sql += orderBy(query.sort);
     sql += " LIMIT ?3";

@@ -88,7 +88,9 @@ std::unique_ptr<SqliteConnection> openStoreFile(const std::string& file, std::in
 std::unique_ptr<SqliteConnection> openStoreReader(const std::string& file)
 {
     auto connection = std::make_unique<SqliteConnection>(file, false);
-    connection->execute("PRAGMA query_only = ON;");
+    // Searches read the file through a memory map: a scan of every title (a query too short
+    // for the trigram index) then reads pages in place instead of copying each one in.
+    connection->execute("PRAGMA query_only = ON; PRAGMA mmap_size = 1073741824;");
     return connection;
 }
 
