@@ -18,6 +18,9 @@ void configure(SqliteConnection& connection, std::int64_t maxBytes)
     // WAL: searches read a consistent snapshot while an import writes. NORMAL keeps every
     // committed batch across a crash of the program, which is what a catalog needs.
     connection.execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+    // An import touches index pages all over the file; a larger cache and a memory map keep
+    // them from being read again with a system call each time.
+    connection.execute("PRAGMA cache_size = -65536; PRAGMA mmap_size = 1073741824;");
     if (maxBytes > 0) {
         SqliteStatement pageSize = connection.prepare("PRAGMA page_size");
         const std::int64_t bytesPerPage = pageSize.step() ? pageSize.integer(0) : 4096;
