@@ -71,6 +71,13 @@ struct SourceStatus {
     std::string error;              // "" when it succeeded; the reason otherwise
 };
 
+// A Torznab source added on the admin page (the configuration file's sources are not stored).
+struct ManagedSource {
+    std::string name;
+    std::string torznab;
+    std::string apikey;   // kept for the importer; never shown or logged
+};
+
 // The catalog's records: releases grouped into titles with their variants, searched in the
 // app's answer shape. Every call is safe from any thread (the HTTP workers search while an
 // import writes); each writing call is one transaction, applied whole or not at all.
@@ -116,6 +123,18 @@ public:
     // Things the service should report about the store itself, e.g. a corrupt file that was
     // moved aside at opening. Empty when all is well.
     virtual std::vector<std::string> notices() const = 0;
+
+    // The sources added on the admin page, by name. Every service process sharing the store
+    // sees the same list.
+    virtual std::vector<ManagedSource> managedSources() const = 0;
+    // Adds a source; false when one of that name is stored already. Throws StoreError.
+    virtual bool addManagedSource(const ManagedSource& source) = 0;
+    // Removes a source; false when none has that name. Throws StoreError.
+    virtual bool removeManagedSource(const std::string& name) = 0;
+
+    // Settings changed on the admin page ("tmdb_apikey"); nullopt when never set.
+    virtual std::optional<std::string> setting(const std::string& key) const = 0;
+    virtual void putSetting(const std::string& key, const std::string& value) = 0;
 
     // Whether this process may import now. A store that several service processes share lets
     // one import at a time and the others serve searches; once the importing one dies, the

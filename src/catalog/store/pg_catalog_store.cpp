@@ -258,4 +258,51 @@ bool PgCatalogStore::holdImportLease()
     }
 }
 
+std::vector<ManagedSource> PgCatalogStore::managedSources() const
+{
+    return read([&](PgConnection& db) {
+        PgRows rows = db.run("SELECT name, torznab, apikey FROM managed_sources ORDER BY name");
+        std::vector<ManagedSource> sources;
+        for (int r = 0; r < rows.count(); ++r)
+            sources.push_back({rows.text(r, 0), rows.text(r, 1), rows.text(r, 2)});
+        return sources;
+    });
+}
+
+bool PgCatalogStore::addManagedSource(const ManagedSource& source)
+{
+    return write("a source", [&](PgConnection& db) {
+        return db.run("INSERT INTO managed_sources (name, torznab, apikey) VALUES ($1, $2, $3)"
+                      " ON CONFLICT (name) DO NOTHING",
+                      PgParams().add(source.name).add(source.torznab).add(source.apikey))
+                   .affected()
+               > 0;
+    });
+}
+
+bool PgCatalogStore::removeManagedSource(const std::string& name)
+{
+    return write("the removal of a source", [&](PgConnection& db) {
+        return db.run("DELETE FROM managed_sources WHERE name = $1", PgParams().add(name)).affected() > 0;
+    });
+}
+
+std::optional<std::string> PgCatalogStore::setting(const std::string& key) const
+{
+    return read([&](PgConnection& db) -> std::optional<std::string> {
+        PgRows row = db.run("SELECT value FROM settings WHERE key = $1", PgParams().add(key));
+        if (row.count() == 0)
+            return std::nullopt;
+        return row.text(0, 0);
+    });
+}
+
+void PgCatalogStore::putSetting(const std::string& key, const std::string& value)
+{
+    write("a setting", [&](PgConnection& db) {
+        db.run("INSERT INTO settings (key, value) VALUES ($1, $2) ON CONFLICT (key) DO UPDATE SET value = $2",
+               PgParams().add(key).add(value));
+    });
+}
+
 } // namespace velmor::catalog

@@ -33,6 +33,11 @@ public:
     void recordImport(const SourceStatus& status) override;
     std::vector<SourceStatus> importStatus() const override;
     std::vector<std::string> notices() const override { return {}; }
+    std::vector<ManagedSource> managedSources() const override;
+    bool addManagedSource(const ManagedSource& source) override;
+    bool removeManagedSource(const std::string& name) override;
+    std::optional<std::string> setting(const std::string& key) const override;
+    void putSetting(const std::string& key, const std::string& value) override;
     bool holdImportLease() override;
 
 private:

@@ -87,6 +87,18 @@ constexpr std::array migrations{
         error TEXT NOT NULL
     );
     )sql",
+    // 1 -> 2: sources and settings managed on the admin page.
+    R"sql(
+    CREATE TABLE managed_sources (
+        name TEXT PRIMARY KEY,
+        torznab TEXT NOT NULL,
+        apikey TEXT NOT NULL
+    );
+    CREATE TABLE settings (
+        key TEXT PRIMARY KEY,
+        value TEXT NOT NULL
+    );
+    )sql",
 };
 
 int storedVersion(PgConnection& connection)

@@ -228,4 +228,53 @@ std::vector<std::string> SqliteCatalogStore::notices() const
     return m_notices;
 }
 
+std::vector<ManagedSource> SqliteCatalogStore::managedSources() const
+{
+    return read([&](SqliteConnection& db) {
+        SqliteStatement rows = db.prepare("SELECT name, torznab, apikey FROM managed_sources ORDER BY name");
+        std::vector<ManagedSource> sources;
+        while (rows.step())
+            sources.push_back({rows.text(0), rows.text(1), rows.text(2)});
+        return sources;
+    });
+}
+
+bool SqliteCatalogStore::addManagedSource(const ManagedSource& source)
+{
+    return write("a source", [&](SqliteConnection& db) {
+        db.prepare("INSERT OR IGNORE INTO managed_sources (name, torznab, apikey) VALUES (?1, ?2, ?3)")
+            .bind(1, source.name)
+            .bind(2, source.torznab)
+            .bind(3, source.apikey)
+            .run();
+        return db.changes() > 0;
+    });
+}
+
+bool SqliteCatalogStore::removeManagedSource(const std::string& name)
+{
+    return write("the removal of a source", [&](SqliteConnection& db) {
+        db.prepare("DELETE FROM managed_sources WHERE name = ?1").bind(1, name).run();
+        return db.changes() > 0;
+    });
+}
+
+std::optional<std::string> SqliteCatalogStore::setting(const std::string& key) const
+{
+    return read([&](SqliteConnection& db) -> std::optional<std::string> {
+        SqliteStatement row = db.prepare("SELECT value FROM settings WHERE key = ?1");
+        row.bind(1, key);
+        if (!row.step())
+            return std::nullopt;
+        return row.text(0);
+    });
+}
+
+void SqliteCatalogStore::putSetting(const std::string& key, const std::string& value)
+{
+    write("a setting", [&](SqliteConnection& db) {
+        db.prepare("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)").bind(1, key).bind(2, value).run();
+    });
+}
+
 } // namespace velmor::catalog

@@ -230,6 +230,30 @@ TEST_P(CatalogStoreTest, KeepsEverythingAcrossARestart)
     EXPECT_TRUE(store->notices().empty());
 }
 
+TEST_P(CatalogStoreTest, KeepsTheSourcesAndSettingsOfTheAdminPage)
+{
+    {
+        const auto store = open();
+        EXPECT_TRUE(store->managedSources().empty());
+        EXPECT_FALSE(store->setting("tmdb_apikey"));
+        EXPECT_TRUE(store->addManagedSource({"zeta", "http://127.0.0.1:9117/z", "key-z"}));
+        EXPECT_TRUE(store->addManagedSource({"alpha", "http://127.0.0.1:9696/a", ""}));
+        EXPECT_FALSE(store->addManagedSource({"zeta", "http://elsewhere/z", "other"})) << "a name is one source";
+        store->putSetting("tmdb_apikey", "first");
+        store->putSetting("tmdb_apikey", "second");
+    }
+    const auto store = open();
+    const auto sources = store->managedSources();
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0].name, "alpha");
+    EXPECT_EQ(sources[1].torznab, "http://127.0.0.1:9117/z");
+    EXPECT_EQ(sources[1].apikey, "key-z");
+    EXPECT_EQ(store->setting("tmdb_apikey"), "second");
+    EXPECT_TRUE(store->removeManagedSource("zeta"));
+    EXPECT_FALSE(store->removeManagedSource("zeta"));
+    EXPECT_EQ(store->managedSources().size(), 1u);
+}
+
 // Each batch adds a record with two variants in one transaction: a search running at the
 // same time sees both or neither, never one.
 TEST_P(CatalogStoreTest, SearchesDuringAnImportNeverSeeHalfABatch)
