@@ -19,6 +19,10 @@
 #include "ui/toaster.h"
 #include "ui/variants_screen_factory.h"
 #include "ui/variants_screen_state.h"
+#include "player/mpv_player.h"
+#include "player/mpv_video_item.h"
+#include "player/player_state.h"
+#include "ui/player_screen_state.h"
 
 namespace velmor {
 
@@ -58,6 +62,13 @@ void registerQmlTypes()
     qmlRegisterType<FavoritesScreenState>("Velmor.Native", 1, 0, "FavoritesScreenState");
     qmlRegisterUncreatableType<VariantsScreenState>("Velmor.Native", 1, 0, "VariantsScreenState",
                                                     QStringLiteral("made by VariantsScreenFactory"));
+    qmlRegisterType<MpvVideoItem>("Velmor.Native", 1, 0, "MpvVideoItem");
+    qmlRegisterUncreatableType<MpvPlayer>("Velmor.Native", 1, 0, "MpvPlayer",
+                                          QStringLiteral("owned by the player screen's state"));
+    qmlRegisterUncreatableType<PlayerState>("Velmor.Native", 1, 0, "PlayerState",
+                                            QStringLiteral("owned by the player screen's state"));
+    qmlRegisterUncreatableType<PlayerScreenState>("Velmor.Native", 1, 0, "PlayerScreenState",
+                                                  QStringLiteral("made by the Watch action"));
     qmlRegisterUncreatableType<VariantsScreenFactory>("Velmor.Native", 1, 0, "VariantsScreenFactory",
                                                       QStringLiteral("owned by the app"));
 }

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <mpv/client.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "player/player_fixture.h"
+#include "support/http_test_server.h"
+
+namespace velmor {
+namespace {
+
+using test::PlayerFixture;
+using test::waitUntil;
+
+using MpvPlayerTest = PlayerFixture;
+
+TEST_F(MpvPlayerTest, PlaysADemoClipAndReportsItsTracksAndTime)
+{
+    openPaused(QStringLiteral("velmor-demo-table-360p.mp4"));
+    EXPECT_NEAR(player->duration(), 20, 0.5);
+    EXPECT_TRUE(player->paused());
+    QStringList types;
+    for (const QVariant& track : player->tracks())
+        types << track.toMap().value("type").toString();
+    EXPECT_TRUE(types.contains("video")) << types.join(',').toStdString();
+    EXPECT_TRUE(types.contains("audio")) << types.join(',').toStdString();
+
+    player->setPaused(false);
+    ASSERT_TRUE(waitUntil([&] { return !player->paused(); }, PlayerFixture::bound));
+    EXPECT_TRUE(waitUntil([&] { return player->position() > 0.5; }, PlayerFixture::bound));
+}
+
+TEST_F(MpvPlayerTest, StartsAtAGivenPositionAndSeeksExactly)
+{
+    openPaused(QStringLiteral("velmor-demo-table-720p.mkv"), 12);
+    EXPECT_NEAR(player->position(), 12, 0.5);
+
+    QSignalSpy restarted(player.get(), &MpvPlayer::playbackRestarted);
+    player->seekTo(4);
+    ASSERT_TRUE(restarted.wait(60000));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(player->position() - 4) < 0.1; }, PlayerFixture::bound))
+        << player->position();
+}
+
+TEST_F(MpvPlayerTest, TheEndIsReportedAndTheLastPictureStays)
+{
+    openPaused(QStringLiteral("velmor-demo-bars-480p.mp4"));
+    player->seekTo(player->duration() - 0.5);
+    player->setPaused(false);
+    ASSERT_TRUE(waitUntil([&] { return player->atEnd(); }, PlayerFixture::bound));
+    EXPECT_TRUE(player->errorText().isEmpty());
+    EXPECT_GT(player->position(), 14);
+}
+
+TEST_F(MpvPlayerTest, WhatCannotBePlayedFailsWithAReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile text(dir.filePath("readme.mkv"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray("not a video, only words\n").repeated(200));
+    text.close();
+    test::HttpTestServer server;
+    server.respondWith(404, "not here", "text/plain");
+
+    const QString unreadable = MpvPlayer::failureText(MPV_ERROR_UNKNOWN_FORMAT);
+    const QString unreachable = MpvPlayer::failureText(MPV_ERROR_LOADING_FAILED);
+    const std::tuple<const char*, QUrl, QString> cases[] = {
+        {"a file mpv cannot decode", QUrl::fromLocalFile(text.fileName()), unreadable},
+        {"a 404", QUrl(QString::fromStdString(server.baseUrl() + "/stream/0/clip.mkv")), unreachable},
+        {"a missing file", QUrl::fromLocalFile(dir.filePath("gone.mkv")), unreachable},
+        {"a dead port", QUrl(QStringLiteral("http://127.0.0.1:1/clip.mkv")), unreachable},
+    };
+    for (const auto& [name, url, expected] : cases) {
+        QSignalSpy failed(player.get(), &MpvPlayer::failed);
+        player->load(url);
+        ASSERT_TRUE(failed.wait(60000)) << name;
+        EXPECT_EQ(failed.first().first().toString(), expected) << name;
+        EXPECT_FALSE(failed.first().last().toString().isEmpty()) << name;
+        EXPECT_EQ(player->errorText(), expected) << name;
+    }
+    // A good file after a failure plays and clears the failure.
+    openPaused(QStringLiteral("velmor-demo-table-360p.mp4"));
+    EXPECT_TRUE(player->errorText().isEmpty());
+}
+
+} // namespace
+} // namespace velmor

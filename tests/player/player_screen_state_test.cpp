@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "platform/preference_store.h"
+#include "player/demo_clip.h"
+#include "services/resume_store.h"
+#include "support/wait_until.h"
+#include "ui/player_screen_state.h"
+
+namespace velmor {
+namespace {
+
+using test::waitUntil;
+constexpr auto bound = std::chrono::seconds(60);
+
+// The player screen's state on the 150 s demo clip, with a preference store in a temporary
+// folder. No view: the test calls start() as the video item would.
+class PlayerScreenStateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        store = std::make_unique<PreferenceStore>(dir.filePath("prefs.ini"));
+        resume = std::make_unique<ResumeStore>(store.get());
+        clip = test::demoClip(QStringLiteral("velmor-demo-life-240p.mkv"));
+        ASSERT_FALSE(clip.isEmpty());
+    }
+    void TearDown() override
+    {
+        if (state)
+            state->dispose();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    PlayerScreenState& open()
+    {
+        PlayRequest request{QUrl::fromLocalFile(clip), QStringLiteral("Жизнь"), {},
+                            ResumeKey{hash, 2, "Файл 1", {{"title", "Жизнь"}}}};
+        state = new PlayerScreenState(std::move(request), resume.get(), {.video = false, .audio = false});
+        state->player()->setPaused(true);
+        return *state;
+    }
+
+    void store75Seconds()
+    {
+        ResumeEntry stopped;
+        stopped.infoHash = hash;
+        stopped.fileIndex = 2;
+        stopped.position = 75;
+        stopped.duration = 150;
+        resume->save(stopped);
+    }
+
+    bool loadedAt(double seconds)
+    {
+        return waitUntil([&] { return state->player()->duration() > 0 && std::abs(state->player()->position() - seconds) < 1; }, bound);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<PreferenceStore> store;
+    std::unique_ptr<ResumeStore> resume;
+    QString clip;
+    const std::string hash = std::string(40, 'c');
+    PlayerScreenState* state = nullptr;
+};
+
+TEST_F(PlayerScreenStateTest, ThePositionIsKeptOnAPauseAndWhenLeaving)
+{
+    PlayerScreenState& screen = open();
+    EXPECT_FALSE(screen.asking());
+    screen.start();
+    ASSERT_TRUE(loadedAt(0));
+    screen.player()->seekTo(30);
+    ASSERT_TRUE(loadedAt(30));
+    // Select from a pause plays; Select again pauses and saves.
+    screen.keyPressed(Qt::Key_Return, false);
+    screen.keyPressed(Qt::Key_Return, false);
+    ASSERT_TRUE(waitUntil([&] { return resume->read().find(hash, 2) != nullptr; }, bound));
+    const ResumeEntry saved = *resume->read().find(hash, 2);
+    EXPECT_NEAR(saved.position, 30, 2);
+    EXPECT_NEAR(saved.duration, 150, 1);
+    EXPECT_EQ(saved.label, "Файл 1");
+    EXPECT_EQ(saved.record["title"], "Жизнь");
+
+    screen.player()->seekTo(50);
+    ASSERT_TRUE(loadedAt(50));
+    QSignalSpy closing(&screen, &PlayerScreenState::closeRequested);
+    screen.keyPressed(Qt::Key_Escape, false);
+    EXPECT_EQ(closing.size(), 1);
+    screen.dispose();
+    state = nullptr;
+    EXPECT_NEAR(resume->read().find(hash, 2)->position, 50, 1);
+}
+
+TEST_F(PlayerScreenStateTest, PositionsAreSavedWhilePlaying)
+{
+    PlayerScreenState& screen = open();
+    screen.setSaveInterval(std::chrono::milliseconds(200));
+    screen.start();
+    ASSERT_TRUE(loadedAt(0));
+    screen.player()->seekTo(40);
+    ASSERT_TRUE(waitUntil([&] {
+        const ResumeList list = resume->read();
+        return list.find(hash, 2) && list.find(hash, 2)->position >= 39;
+    }, bound));
+}
+
+TEST_F(PlayerScreenStateTest, AStoredPositionIsOfferedAndEitherAnswerPlays)
+{
+    struct Case { const char* name; std::vector<int> keys; double start; };
+    const Case cases[] = {
+        {"Продолжить (focused first)", {Qt::Key_Return}, 75},
+        {"Сначала", {Qt::Key_Right, Qt::Key_Return}, 0},
+        {"down, up and back to Продолжить", {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, 75},
+    };
+    for (const Case& c : cases) {
+        store75Seconds();
+        PlayerScreenState& screen = open();
+        ASSERT_TRUE(screen.asking()) << c.name;
+        EXPECT_EQ(screen.resumeText(), "Продолжить с 1:15") << c.name;
+        EXPECT_EQ(screen.questionIndex(), 0) << c.name;
+        screen.start();   // nothing opens before the answer
+        EXPECT_FALSE(screen.controls()->osdVisible()) << c.name;
+        for (int key : c.keys)
+            screen.keyPressed(key, false);
+        EXPECT_FALSE(screen.asking()) << c.name;
+        EXPECT_TRUE(loadedAt(c.start)) << c.name << " at " << screen.player()->position();
+        screen.dispose();
+        state = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(PlayerScreenStateTest, NoQuestionForAFinishedOrUnreadableOrShortPosition)
+{
+    ResumeEntry early{hash, 2, 59, 150, 0, "", {}};
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"under a minute", [&] { resume->save(early); }},
+        {"a list under the key", [&] { store->writeStringList(ResumeStore::key, {"[]", "x"}); }},
+        {"not JSON", [&] { store->writeString(ResumeStore::key, "{{{"); }},
+        {"another file of the release", [&] { ResumeEntry other{hash, 3, 75, 150, 0, "", {}}; resume->save(other); }},
+    };
+    for (const auto& [name, prepare] : cases) {
+        store->remove(ResumeStore::key);
+        prepare();
+        PlayerScreenState& screen = open();
+        EXPECT_FALSE(screen.asking()) << name;
+        screen.dispose();
+        state = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(PlayerScreenStateTest, WatchingToTheEndClearsThePosition)
+{
+    store75Seconds();
+    PlayerScreenState& screen = open();
+    screen.keyPressed(Qt::Key_Return, false);
+    screen.start();
+    ASSERT_TRUE(loadedAt(75));
+    screen.player()->seekTo(149);
+    screen.player()->setPaused(false);
+    ASSERT_TRUE(waitUntil([&] { return screen.player()->atEnd(); }, bound));
+    EXPECT_TRUE(waitUntil([&] { return resume->read().find(hash, 2) == nullptr; }, bound));
+}
+
+} // namespace
+} // namespace velmor
