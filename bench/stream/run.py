@@ -13,6 +13,9 @@ time, each on fresh data folders. Measured per tool (see bench/README.md):
   steady    a seek during steady playback (run S): a player reads from offset 0 at a playback
             pace; at a random moment 2-5 s after its first 64 KiB it drops that connection and
             asks for 64 KiB at a random offset between 20 % and 80 % of the file;
+  playing   with --playing, instead of the rounds above: a player reads from offset 0 as fast
+            as the stream gives; 2 s later a second, fresh connection asks for 64 KiB at 50 %
+            (runs P*) or 90 % (runs Q*) while the player keeps reading;
   complete  time for a whole-file GET started after seek50 (it ends when the tool has the whole
             file; its bytes are checked against the source);
   tput      a second and third whole-file GET once the file is complete; the third is reported
@@ -56,6 +59,8 @@ TOOL_LABEL = {"velmor": "VELMOR (velmor-stream --loopback)", "velmor-app": "VELM
               "velmor-before": "VELMOR before (--velmor-before)", "peerflix": "peerflix 0.39.0",
               "webtorrent": "webtorrent-cli 4.1.0"}
 PLAY_RATE = 1 * MiB    # bytes per second a playing player reads during run S
+PLAYING_LEAD_S = 2.0   # how long the fast player of --playing reads before the seek
+SEEDER_LABEL = {"velmor": "velmor-seeder sessions", "debian": "Debian python3-libtorrent sessions (debian_seeder.py)"}
 
 
 def log(msg):
@@ -345,12 +350,13 @@ def read_disk(path):
 class Swarm:
     def __init__(self, args, source, work, rate):
         self.rate = rate
-        argv = [args.seeder, source, f"--seeders={args.seeders}", f"--rate={rate}", f"--piece-size={args.piece_kib * 1024}",
+        exe = [args.seeder] if args.seeder_kind == "velmor" else ["/usr/bin/python3", os.path.join(HERE, "debian_seeder.py")]
+        argv = exe + [source, f"--seeders={args.seeders}", f"--rate={rate}", f"--piece-size={args.piece_kib * 1024}",
             f"--tick-ms={args.seeder_tick_ms}"]
         self.child = Child("seeder", argv, os.path.join(work, f"seeder-{rate}.log"))
         found = self.child.wait_for(r"^magnet:\?", time.monotonic() + 120)
         if not found:
-            raise Failed("velmor-seeder printed no magnet link")
+            raise Failed(f"the {args.seeder_kind} seeders printed no magnet link")
         self.magnet = [line for _, line in self.child.lines if line.startswith("magnet:?")][0]
         self.peers = re.findall(r"x\.pe=([0-9.]+:\d+)", self.magnet)
         if not self.peers or any(not p.startswith("127.0.0.1:") for p in self.peers):
@@ -411,10 +417,30 @@ def play(url, stop, deadline):
         conn.close()
 
 
-def run_tool(tool, args, swarm, work, source_bytes, digest, size, seek_fraction, full, run_name, rng):
+def play_fast(url, stop, counter, deadline):
+    """A player reading from offset 0 as fast as the stream gives until `stop` is set; the bytes
+    it has read so far are in counter[0]."""
+    port, path = split_url(url)
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    try:
+        conn.request("GET", path, headers={"Range": "bytes=0-"})
+        response = conn.getresponse()
+        while not stop.is_set() and time.monotonic() < deadline:
+            chunk = response.read(PROBE)
+            if not chunk:
+                break
+            counter[0] += len(chunk)
+    except (OSError, http.client.HTTPException):
+        pass
+    finally:
+        conn.close()
+
+
+def run_tool(tool, args, swarm, work, source_bytes, digest, size, seek_fraction, full, run_name, rng, playing=False):
     """One fresh run: first 64 KiB at 0, then one seek (seek_fraction None: the steady-playback
-    seek); with `full`, the whole-file reads too."""
-    kind = "steady" if seek_fraction is None else f"seek{int(seek_fraction * 100)}"
+    seek; `playing`: on a second connection while a player reads); with `full`, the whole-file
+    reads too."""
+    kind = "steady" if seek_fraction is None else f"{'play' if playing else 'seek'}{int(seek_fraction * 100)}"
     label = f"{tool}-{'limited' if swarm.rate else 'unlimited'}-{run_name}-{kind}"
     data = tempfile.mkdtemp(prefix=f"data-{label}-", dir=work)
     http_port = free_port()
@@ -444,6 +470,18 @@ def run_tool(tool, args, swarm, work, source_bytes, digest, size, seek_fraction,
             result["steady_fraction"] = fraction
             seek_fraction = fraction
             key = "steady_s"
+        elif playing:
+            # A player reads as fast as it can; the seek comes on a second connection while it
+            # goes on reading, and the player stops only once the seek is answered.
+            stop = threading.Event()
+            counter = [0]
+            player = threading.Thread(target=play_fast, args=(state["url"], stop, counter,
+                                                             time.monotonic() + PLAYING_LEAD_S + args.seek_timeout + 10),
+                                      daemon=True)
+            player.start()
+            stop.wait(PLAYING_LEAD_S)
+            result["played_bytes_at_seek"] = counter[0]
+            key = f"play{int(seek_fraction * 100)}_s"
         else:
             key = f"seek{int(seek_fraction * 100)}_s"
         offset = int(size * seek_fraction)
@@ -454,6 +492,10 @@ def run_tool(tool, args, swarm, work, source_bytes, digest, size, seek_fraction,
         except Failed as error:
             result[key] = None
             result[key.replace("_s", "_error")] = str(error)
+        if playing:
+            result["played_bytes_at_answer"] = counter[0]
+            stop.set()
+            player.join(timeout=10)
         if full:
             t_full0 = time.monotonic()
             result["complete_s"] = read_whole(state["url"], size, t_full0 + args.complete_timeout, digest)
@@ -499,7 +541,7 @@ def summarize(config):
     tools = config["tools"]
     rows = []
     for metric, unit in (("first_s", "s"), ("seek50_s", "s"), ("seek90_s", "s"), ("steady_s", "s"),
-                         ("tput_MiBps", "MiB/s")):
+                         ("playing_s", "s"), ("tput_MiBps", "MiB/s")):
         values = {t: tools.get(t, {}).get(metric) for t in TOOLS if t in tools}
         peers = [v for t, v in values.items() if t not in OURS and v is not None]
         ours = {}
@@ -522,7 +564,9 @@ def summarize(config):
 
 
 METRIC_LABEL = {"first_s": "first 64 KiB at 0", "seek50_s": "seek 50 % (64 KiB)", "seek90_s": "seek 90 % (64 KiB)",
-                "steady_s": "seek in steady playback (64 KiB)", "tput_MiBps": "whole-file read, complete"}
+                "steady_s": "seek in steady playback (64 KiB)",
+                "playing_s": "seek while a player reads (64 KiB at 50 % / 90 %, second connection)",
+                "tput_MiBps": "whole-file read, complete"}
 
 
 def table(config):
@@ -535,6 +579,8 @@ def table(config):
     out.append("|---" * (len(present) + 3 + len(ours)) + "|")
     for row in config["summary"]:
         vals = row["values"]
+        if all(v is None for v in vals.values()):
+            continue   # a metric this run's rounds do not measure
         if row["unit"] == "s":
             cells = [fmt_s(vals.get(t)) for t in present]
             best = fmt_s(row["best_peer"]) if row["best_peer"] is not None else "n/a"
@@ -551,8 +597,9 @@ def table(config):
                    + " | ".join(ratios) + " |")
     out.append("")
     extra = ["| tool | first 64 KiB, every run | seek 50 %, every run | seek 90 %, every run | steady seek, every run "
-             "| URL printed, every run | whole file after seek 50 % | HTTP passes (complete file) | errors |",
-             "|---|---|---|---|---|---|---|---|---|"]
+             "| seek while playing (50 %, 90 % alternating), every run | URL printed, every run "
+             "| whole file after seek 50 % | HTTP passes (complete file) | errors |",
+             "|---|---|---|---|---|---|---|---|---|---|"]
 
     def listing(values):
         return ", ".join("FAIL" if v is None else f"{v:.2f}" for v in values) or "—"
@@ -565,12 +612,12 @@ def table(config):
         a = runs.get("A", {})
         errors = "; ".join(f"{name}: {x}" for name, r in runs.items()
                            for x in (r.get("error"), r.get("seek50_error"), r.get("seek90_error"),
-                                     r.get("steady_error")) if x)
+                                     r.get("steady_error"), r.get("play50_error"), r.get("play90_error")) if x)
         passes = ", ".join(f"{size_mib(config) / p:.0f}" for p in a.get("read_passes_s", [])) or "—"
         printed = ", ".join("—" if r.get("url_printed_s") is None else f"{r['url_printed_s']:.2f}"
                             for r in runs.values())
         extra.append(f"| {TOOL_LABEL[t]} | {listing(summary['first_all_s'])} | {listing(summary['seek50_all_s'])} | "
-                     f"{listing(summary['seek90_all_s'])} | {listing(summary['steady_all_s'])} | {printed} | {fmt_s(a.get('complete_s'))} | "
+                     f"{listing(summary['seek90_all_s'])} | {listing(summary['steady_all_s'])} | {listing(summary['playing_all_s'])} | {printed} | {fmt_s(a.get('complete_s')) if a else '—'} | "
                      f"{passes} MiB/s | {errors or '—'} |")
     out += extra + [""]
     return "\n".join(out)
@@ -605,6 +652,10 @@ def main():
     parser.add_argument("--velmor-before", default=None,
                         help="another velmor-stream binary (e.g. built from main) to run as tool velmor-before")
     parser.add_argument("--seed", type=int, default=1, help="random seed of the steady-playback seeks")
+    parser.add_argument("--seeder-kind", choices=("velmor", "debian"), default="velmor",
+                        help="the swarm: velmor-seeder, or Debian's python3-libtorrent (debian_seeder.py)")
+    parser.add_argument("--playing", action="store_true",
+                        help="only the seek while a player reads: runs P (50 %%) and Q (90 %%), --repeat of each")
     args = parser.parse_args()
 
     signal.signal(signal.SIGINT, on_signal)
@@ -670,6 +721,7 @@ def main():
         "versions": versions(args),
         "file": {"name": args.file_name, "size_bytes": size, "piece_bytes": args.piece_kib * 1024, "sha1": digest},
         "seeders": args.seeders,
+        "seeder_kind": args.seeder_kind,
         "disk_read_s": disk,
         "disk_MiBps": disk_MiBps,
         "http_ceiling_s": ref,
@@ -681,6 +733,8 @@ def main():
                     "at 0; each seek on its own fresh run; median over the runs",
             "warm_up": "per configuration, one unmeasured run of every tool until it serves its first 64 KiB, before "
                        "the first measured run",
+            "playing": "runs P/Q (--playing): a player reads from 0 as fast as the stream gives; 2 s later a fresh "
+                       "Range GET of 64 KiB at 50 % (P) or 90 % (Q) while the player keeps reading; median over P and Q",
             "steady": "run S: a player reads from 0 at 1 MiB/s; 2-5 s (random) after the first 64 KiB it hangs up and "
                       "asks 64 KiB at a random 20-80 % of the file; median over the S runs",
             "seeders": "velmor-seeder checks its data before printing the magnet link (no seed mode) and ticks every "
@@ -726,13 +780,18 @@ def main():
                 rounds = [("A", 0.5, True), ("B", 0.9, False), ("S", None, False)]
                 for r in range(2, args.repeat + 1):
                     rounds += [(f"A{r}", 0.5, False), (f"B{r}", 0.9, False), (f"S{r}", None, False)]
+                if args.playing:
+                    rounds = [(f"{name}{r}", fraction, False) for r in range(1, args.repeat + 1)
+                              for name, fraction in (("P", 0.5), ("Q", 0.9))]
                 for i, (run_name, fraction, full) in enumerate(rounds):
                     shift = i % len(tools)
                     for tool in tools[shift:] + tools[:shift]:
-                        kind = "steady-playback seek" if fraction is None else f"seek {int(fraction * 100)} %"
+                        kind = ("steady-playback seek" if fraction is None
+                                else f"{'seek while playing' if args.playing else 'seek'} {int(fraction * 100)} %")
                         log(f"  {tool} run {run_name} ({kind}{', whole file' if full else ''})")
                         rng = random.Random(f"{args.seed}-{name}-{run_name}")
-                        r = run_tool(tool, args, swarm, work, source_bytes, digest, size, fraction, full, run_name, rng)
+                        r = run_tool(tool, args, swarm, work, source_bytes, digest, size, fraction, full, run_name, rng,
+                                     playing=args.playing)
                         config["runs"].setdefault(tool, {})[run_name] = r
                         log("    " + ", ".join(f"{k}={v:.3f}" if isinstance(v, float) else f"{k}={v}"
                                                for k, v in r.items() if k not in ("data_dir", "url", "url_printed", "run", "tool")))
@@ -745,6 +804,7 @@ def main():
                 seek50 = [r.get("seek50_s") for name, r in runs.items() if name.startswith("A")]
                 seek90 = [r.get("seek90_s") for name, r in runs.items() if name.startswith("B")]
                 steady = [r.get("steady_s") for name, r in runs.items() if name.startswith("S")]
+                playing = [r.get("play50_s", r.get("play90_s")) for name, r in runs.items() if name[0] in "PQ"]
                 config["tools"][tool] = {
                     "first_s": median(firsts),
                     "first_all_s": firsts,
@@ -754,6 +814,8 @@ def main():
                     "seek90_all_s": seek90,
                     "steady_s": median(steady),
                     "steady_all_s": steady,
+                    "playing_s": median(playing),
+                    "playing_all_s": playing,
                     "complete_s": a.get("complete_s"),
                     "tput_MiBps": a.get("tput_MiBps"),
                 }
@@ -813,7 +875,7 @@ def markdown(results):
         f"# Stream benchmark, {results['started_utc']}",
         "",
         f"File: {f['size_bytes'] // MiB} MiB of random data, {f['piece_bytes'] // 1024} KiB pieces, "
-        f"{results['seeders']} velmor-seeder sessions on 127.0.0.1. Tools run one at a time on fresh data folders.",
+        f"{results['seeders']} {SEEDER_LABEL[results.get('seeder_kind', 'velmor')]} on 127.0.0.1. Tools run one at a time on fresh data folders.",
         f"Host: {results['host']['cpus']} CPUs; start: `{results['host']['uptime_start']}`; "
         f"end: `{results['host'].get('uptime_end', '')}`.",
         "Versions: " + ", ".join(f"{k} {v}" for k, v in results["versions"].items()) + ".",
