@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_status.hpp>
@@ -30,7 +32,11 @@ class StreamSource;
 // what the peer advertises), and the piece at the new head would queue behind them. So on
 // a jump of the read head a stream that is alone on its torrent takes back all its
 // deadlines and sets the new ones on the empty list, which makes libtorrent cancel the
-// requests in flight for other pieces.
+// requests in flight for other pieces. A seek on a second connection (StreamPolicy) does
+// the same when it begins, and holds a deadline only on its own piece until it has it: the
+// playback reader's pieces would otherwise be spared from the cancellation and asked for
+// again ahead of it. While either kind of seek waits, the rest of the file is passed over
+// (priority 0, see passOverTheRestWhileASeekWaits).
 //
 // States:
 // - idle: not judged yet (the snapshot streamFile returns), or the torrent is checking its
@@ -73,6 +79,12 @@ public:
 
 private:
     void apply(const std::vector<bool>& have, const std::vector<int>& awaited, bool jumped);
+    void resetDeadlines(const std::vector<int>& pieces);
+    // While a seek waits for its piece, every other piece of the file but a few is set to
+    // priority 0 (see the .cpp for why).
+    void passOverTheRestWhileASeekWaits(std::vector<std::pair<lt::piece_index_t, lt::download_priority_t>>& priorities,
+                                        const std::vector<bool>& have, const std::vector<int>& awaited,
+                                        bool seekFirst) const;
     // Reads the duration from the file's first (and, failing that, last) MiB once they are there.
     void lookForDuration(const std::vector<bool>& have);
 
@@ -88,6 +100,7 @@ private:
     std::int64_t m_startBytes = StreamPolicy::kFixedStartBytes;
     StreamPolicy::Plan m_plan;
     std::set<int> m_deadlines;   // pieces this stream gave a deadline, not yet had then
+    std::vector<int> m_seekCancelled;   // the seek pieces the requests in flight were cancelled for
     std::uint64_t m_generation = 0;
     std::int64_t m_head = 0;
     bool m_seeking = false;

@@ -59,6 +59,11 @@ std::int64_t StreamPolicy::startWindowBytes(std::int64_t size, double durationSe
     return std::max(static_cast<std::int64_t>(std::llround(window)), kMinStartBytes);
 }
 
+int StreamPolicy::deadlinePieces(const FileLayout& layout)
+{
+    return std::clamp(static_cast<int>(kDeadlineBytes / layout.pieceLength), kMinDeadlinePieces, kMaxDeadlinePieces);
+}
+
 StreamPolicy::Plan StreamPolicy::plan(const FileLayout& layout, std::int64_t preloadBytes, std::int64_t startBytes,
                                       const Readers& readers)
 {
@@ -87,11 +92,18 @@ StreamPolicy::Plan StreamPolicy::plan(const FileLayout& layout, std::int64_t pre
 
     // Distance in pieces from the reader that wants a piece; edges count from their own start.
     std::map<int, Urgency> urgent;
-    const int deadlinePieces = std::clamp(static_cast<int>(kDeadlineBytes / layout.pieceLength),
-                                          kMinDeadlinePieces, kMaxDeadlinePieces);
-    addAhead(urgent, layout, head, deadlinePieces, false);
-    for (std::int64_t probe : readers.probes)
+    const int ahead = deadlinePieces(layout);
+    addAhead(urgent, layout, head, ahead, false);
+    const int headPiece = layout.pieceAt(head);
+    std::set<int> seek;
+    for (std::int64_t probe : readers.probes) {
         addAhead(urgent, layout, probe, kProbePieces, true);
+        const int piece = layout.pieceAt(std::clamp<std::int64_t>(probe, 0, layout.size - 1));
+        const bool away = piece < headPiece - 1 || piece >= headPiece + ahead;
+        if (away && std::find(readers.awaited.begin(), readers.awaited.end(), piece) != readers.awaited.end())
+            seek.insert(piece);
+    }
+    plan.seek = sorted(seek);
     for (int piece : readers.awaited) {
         if (piece >= layout.firstPiece() && piece <= layout.lastPiece())
             addUrgent(urgent, piece, 0, true);
@@ -103,8 +115,10 @@ StreamPolicy::Plan StreamPolicy::plan(const FileLayout& layout, std::int64_t pre
     for (int piece = tailEdgeFirst; piece <= layout.lastPiece(); ++piece)
         addUrgent(urgent, piece, piece - tailEdgeFirst, false);
 
-    for (const auto& [piece, urgency] : urgent)
-        plan.urgent.push_back({piece, urgency.distance * kDeadlineStepMs, urgency.top ? kTopPriority : kAheadPriority});
+    for (const auto& [piece, urgency] : urgent) {
+        const bool top = urgency.top && (seek.empty() || seek.contains(piece));
+        plan.urgent.push_back({piece, urgency.distance * kDeadlineStepMs, top ? kTopPriority : kAheadPriority});
+    }
     std::stable_sort(plan.urgent.begin(), plan.urgent.end(), [](const Urgent& a, const Urgent& b) {
         return a.deadlineMs < b.deadlineMs || (a.deadlineMs == b.deadlineMs && a.priority > b.priority);
     });

@@ -37,6 +37,12 @@ namespace velmor {
 // order among the whole preload window), one below that for the preload window, and low
 // for the rest of the file, filling in last. Sequential mode is never used: it would
 // fetch the file in order and ignore a jump of the read head.
+//
+// A seek on a second connection: a probe that waits for a piece away from the read head
+// (beyond the deadlines ahead of it) is most likely a player that has seeked and opened a
+// new connection before dropping the old one, and the viewer waits for it. While it
+// waits, the piece it waits for (a seek piece) is the only top-priority one: the playback
+// reader's own blocked piece steps down to the grade below.
 class StreamPolicy {
 public:
     static constexpr std::int64_t kEdgeBytes = 1 << 20;
@@ -69,6 +75,7 @@ public:
         std::vector<int> needed;      // ascending
         std::vector<int> startup;     // ascending
         std::vector<int> window;      // the preload window, ascending
+        std::vector<int> seek;        // the seek pieces (see above), ascending
     };
 
     struct Readers {
@@ -79,6 +86,9 @@ public:
 
     // The start window for a file of `size` bytes that plays `durationSeconds` (0: unknown).
     static std::int64_t startWindowBytes(std::int64_t size, double durationSeconds);
+
+    // How many pieces from the read head on get deadlines.
+    static int deadlinePieces(const FileLayout& layout);
 
     static Plan plan(const FileLayout& layout, std::int64_t preloadBytes, std::int64_t startBytes,
                      const Readers& readers);

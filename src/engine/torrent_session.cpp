@@ -144,11 +144,17 @@ lt::torrent_handle TorrentSession::addMagnet(const std::string& magnet, const st
         throw EngineError(error.message());
     params.save_path = savePath;
     // Start now rather than when the queue manager next looks: someone is waiting to watch.
+    // Added paused and then resumed, because libtorrent 2.0.8 dials the peers it knows at once
+    // only on a resume (torrent::do_resume ends in do_connect_boost, torrent.cpp:9574-9621):
+    // a torrent added running waits for the session's once-a-second turn of dialling
+    // (try_connect_more_peers, session_impl.cpp:3422 and 3641), up to a second for the peers
+    // of the magnet link.
     params.flags &= ~lt::torrent_flags::auto_managed;
-    params.flags &= ~lt::torrent_flags::paused;
+    params.flags |= lt::torrent_flags::paused;
     lt::torrent_handle handle = m_session->add_torrent(std::move(params), error);
     if (error)
         throw EngineError(error.message());
+    handle.resume();
     return handle;
 }
 

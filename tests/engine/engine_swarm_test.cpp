@@ -108,6 +108,29 @@ TEST_F(EngineSwarmTest, ConcurrentReadersOfOneStreamAreServedTogether)
     EXPECT_TRUE(playback.get().body == swarm.slice(size / 3, size / 3 + 300000).toStdString());
 }
 
+TEST_F(EngineSwarmTest, ASeekOnASecondConnectionWhileThePlayerReadsIsServedAndThePlayerReadsOnExactly)
+{
+    // Two seeders at 1 MiB/s: the whole 16 MiB takes some 8 s, a 256 KiB piece a fraction;
+    // the seek lands well past the 8 MiB of deadlines ahead of the player.
+    TestSwarm swarm({.size = 16 << 20, .pieceSize = 256 << 10, .seeders = 2, .uploadRate = 1 << 20});
+    const int id = addAndAwaitFiles(swarm.magnet());
+    const StreamSnapshot stream = m_engine.streamFile(id, -1, kPreload);
+    const qint64 size = swarm.data().size();
+
+    auto playback = fetchAsync(stream.url, range(0));   // a player reading as fast as it gets data
+    ASSERT_TRUE(waitUntil([&] { return m_streams.value(stream.id).readHead >= (1 << 20); }));
+    const qint64 seek = size * 9 / 10;
+    const test::Fetched sought = fetch(stream.url, range(seek, seek + 65535));
+    ASSERT_EQ(sought.status, 206);
+    EXPECT_TRUE(sought.body == swarm.slice(seek, seek + 65535).toStdString());
+    EXPECT_NE(playback.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+
+    // While the seek waited, the rest of the file was passed over; it is all fetched again
+    // after it, and the requests cancelled for the seek come again.
+    ASSERT_TRUE(test::await(playback, 60000));
+    EXPECT_TRUE(playback.get().body == swarm.data().toStdString());
+}
+
 TEST_F(EngineSwarmTest, EndStreamEndsARequestThatWaits)
 {
     TestSwarm swarm({.pieceSize = 16 << 10, .seeders = 1, .uploadRate = 16 << 10});

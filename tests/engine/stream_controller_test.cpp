@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,19 @@ protected:
     }
 
     StreamSnapshot snapshot() { return m_controller.snapshot(&m_status); }
+
+    // Whether some reader is blocked on `piece` within a generous bound.
+    bool awaiting(int piece) const
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < giveUp) {
+            const std::vector<int> awaited = m_source->readers().awaited;
+            if (std::find(awaited.begin(), awaited.end(), piece) != awaited.end())
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
 
     void finish(std::initializer_list<int> pieces)
     {
@@ -88,6 +104,17 @@ TEST_F(StreamControllerTest, AJumpOfTheReadHeadSeeksUntilTheNewPlaceIsReady)
     EXPECT_EQ(snapshot().state, StreamState::Ready);
 }
 
+TEST_F(StreamControllerTest, AFastReaderPassingPiecesThatAreThereIsNoJump)
+{
+    finish({0, 1, 2, 3, 4, 5, 6, 7, 8, 15});
+    const int reader = m_source->openReader(0);
+    m_controller.retarget();
+    m_source->moveReader(reader, 9 * MiB);               // it read 9 MiB between two looks
+    m_controller.retarget();
+    EXPECT_EQ(snapshot().state, StreamState::Buffering);
+    EXPECT_EQ(snapshot().readHead, 9 * MiB);
+}
+
 TEST_F(StreamControllerTest, ATailProbeDuringPlaybackLeavesThePlaybackPlanInPlace)
 {
     const int playback = m_source->openReader(0);
@@ -127,6 +154,48 @@ TEST_F(StreamControllerTest, ATailProbeDuringPlaybackLeavesThePlaybackPlanInPlac
     m_controller.retarget();
     EXPECT_EQ(snapshot().readHead, 4 * MiB);
     EXPECT_NE(snapshot().state, StreamState::Seeking);
+}
+
+TEST_F(StreamControllerTest, ASeekOnASecondConnectionHoldsOnlyItsOwnDeadlinesUntilItHasItsPieces)
+{
+    struct Case {
+        bool alone;
+        int probePiece;
+    };
+    for (const Case c : {Case{true, 12}, Case{false, 11}}) {
+        SCOPED_TRACE(c.alone ? "alone on its torrent" : "beside another stream");
+        m_controller.setAlone(c.alone);
+        const int playback = m_source->openReader(0);
+        m_source->moveReader(playback, 3 * MiB);   // the player reads on at 3 MiB
+        m_controller.retarget();
+        const std::set<int> playing = m_controller.deadlines();
+        EXPECT_TRUE(playing.contains(3));
+
+        // The player seeks on a new connection and keeps the old one reading.
+        const int probe = m_source->openReader(c.probePiece * MiB);
+        auto waited = std::async(std::launch::async, [&] {
+            return m_source->waitForPiece(probe, c.probePiece * MiB, [] { return false; });
+        });
+        ASSERT_TRUE(awaiting(c.probePiece));
+        m_controller.retarget();
+        EXPECT_EQ(m_controller.plan().seek, std::vector<int>{c.probePiece});
+        if (c.alone) {   // its piece alone
+            EXPECT_EQ(m_controller.deadlines(), std::set<int>{c.probePiece});
+        } else {         // another stream's requests are not to be cancelled: the plan stays whole
+            EXPECT_TRUE(std::includes(m_controller.deadlines().begin(), m_controller.deadlines().end(),
+                                      playing.begin(), playing.end()));
+        }
+
+        finish({c.probePiece});
+        EXPECT_EQ(waited.get(), StreamSource::Wait::Ready);
+        m_source->closeReader(probe);
+        m_controller.retarget();
+        EXPECT_TRUE(m_controller.plan().seek.empty());
+        if (c.alone) {   // the player's deadlines are back
+            EXPECT_EQ(m_controller.deadlines(), (std::set<int>{0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15}));
+        }
+        m_source->closeReader(playback);
+    }
 }
 
 TEST_F(StreamControllerTest, PlaceholderDeadlinesOutliveTheDeadlinesAhead)

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "engine/stream_policy.h"
@@ -126,6 +128,39 @@ TEST(StreamPolicy, AProbeGetsItsOwnPiecesFirstWithoutTakingTheWindow)
     EXPECT_EQ(plan.needed, join(join({0}, span(20, 29)), {99}));
     for (std::size_t i = 1; i < plan.urgent.size(); ++i)
         EXPECT_LE(plan.urgent[i - 1].deadlineMs, plan.urgent[i].deadlineMs);
+}
+
+TEST(StreamPolicy, AProbeWaitingAwayFromTheHeadIsASeekAndAloneOnTopPriority)
+{
+    // Playback at 20 MiB (blocked on piece 20 as it reads as fast as it can) and a second
+    // connection somewhere else.
+    struct Case {
+        const char* what;
+        std::int64_t probe;
+        std::vector<int> awaited;
+        std::vector<int> seek;
+    };
+    const Case cases[] = {
+        {"waits at 64 MiB", 64 * MiB + 5, {20, 64}, {64}},
+        {"waits behind the head", 10 * MiB, {10, 20}, {10}},
+        {"waits in the last piece", 99 * MiB + 7, {20, 99}, {99}},
+        {"is at 64 MiB but not waiting", 64 * MiB, {20}, {}},
+        {"waits just ahead of the head", 27 * MiB, {20, 27}, {}},
+        {"waits just past the deadlines ahead", 28 * MiB, {20, 28}, {28}},
+    };
+    for (const Case& c : cases) {
+        const StreamPolicy::Plan plan = planAt(kFilm, kPreload, 20 * MiB, {c.probe}, c.awaited);
+        EXPECT_EQ(plan.seek, c.seek) << c.what;
+        for (const StreamPolicy::Urgent& urgent : plan.urgent) {
+            // Without a seek, every blocked piece and the probe's own piece; with one, its first piece.
+            const bool awaited = std::find(c.awaited.begin(), c.awaited.end(), urgent.piece) != c.awaited.end();
+            const bool probes = urgent.piece == kFilm.pieceAt(c.probe);
+            const bool top = c.seek.empty() ? awaited || probes : urgent.piece == c.seek.front();
+            EXPECT_EQ(urgent.priority, top ? StreamPolicy::kTopPriority : StreamPolicy::kAheadPriority)
+                << c.what << ", piece " << urgent.piece;
+        }
+        EXPECT_EQ(deadlineOf(plan, c.awaited.back()), 0) << c.what;
+    }
 }
 
 TEST(StreamPolicy, CountsPiecesOfAFileThatStartsInsideThePieceOfAnother)
