@@ -92,8 +92,9 @@ TEST_F(CappedEngineTest, ANewTorrentMakesRoomButAStreamBeingReadKeepsItsData)
     ASSERT_TRUE(test::fetch(streamA.url).body == first.data().toStdString());
     ASSERT_TRUE(awaitTorrent(a, [](const TorrentSnapshot& t) { return t.progress == 1.0; }));
 
-    // The second is read by a player that waits for a piece no one sends.
-    test::TestSwarm second({.name = "second.mkv"});
+    // The second is read by a player that waits for a piece no one sends (its seeder is slow
+    // and stops before it could have sent it).
+    test::TestSwarm second({.name = "second.mkv", .uploadRate = 16 << 10});
     const int b = addAndAwaitFiles(second.magnet());
     second.seeder().stop();
     const StreamSnapshot streamB = m_engine.streamFile(b, -1, kPreload);
