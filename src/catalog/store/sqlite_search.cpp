@@ -85,8 +85,8 @@ std::string searchRecords(SqliteConnection& db, const StoreQuery& query)
 
     std::string body = "{\"results\":[";
     SqliteStatement answer = db.prepare("SELECT answer FROM record_answers WHERE id = ?1");
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        answer.bind(1, ids[i]);
+    for (const std::int64_t id : ids) {
+        answer.bind(1, id);
         if (answer.step()) {
             if (body.back() != '[')
                 body += ',';
