@@ -28,6 +28,9 @@ packages=(
   libmpv-dev libsqlite3-dev python3-libtorrent
   # The hosted catalog's store: libpq, and the PostgreSQL server its tests start on their own
   libpq-dev postgresql
+  # The admin page's browser test: Debian's Chromium, driven by playwright-core from npm (the
+  # machine's Node.js)
+  chromium
   # The Windows host: cross compiler, resource compiler, GoogleTest sources for the Windows
   # test programs, and wine to run them
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest

@@ -49,7 +49,8 @@ struct CatalogServer::Impl {
                     return httplib::Server::HandlerResponse::Handled;
                 }
             }
-            if (!options.token.empty() && !bearerMatches(req.get_header_value("Authorization"), options.token.reveal())) {
+            const bool adminPage = req.path == "/admin" || req.path.starts_with("/admin/");
+            if (!adminPage && !options.token.empty() && !bearerMatches(req.get_header_value("Authorization"), options.token.reveal())) {
                 res.status = 401;
                 res.set_header("WWW-Authenticate", "Bearer");
                 return httplib::Server::HandlerResponse::Handled;
@@ -83,6 +84,23 @@ struct CatalogServer::Impl {
             }
             res.set_content(options.health(), searchType);
         });
+        const auto admin = [this](const httplib::Request& req, httplib::Response& res) {
+            if (!options.admin) {
+                res.status = 404;
+                return;
+            }
+            AdminRequest request{req.method, req.path, {}, req.get_header_value("Cookie"), req.get_header_value("Origin"),
+                                 req.get_header_value("Referer"), req.get_header_value("Host")};
+            for (const auto& [name, value] : req.params)   // query and form fields alike
+                request.params.emplace(name, value);
+            const AdminResponse response = options.admin(request);
+            res.status = response.status;
+            for (const auto& [name, value] : response.headers)
+                res.set_header(name, value);
+            res.set_content(response.body, response.contentType);
+        };
+        server->Get(R"(/admin(/[a-z/]*)?)", admin);
+        server->Post(R"(/admin(/[a-z/]*)?)", admin);
         server->Get("/api/vm-support/update.json",
                     [this](const httplib::Request&, httplib::Response& res) { serveManifest(res); });
     }
@@ -162,6 +180,7 @@ void CatalogServer::start()
         CatalogIndex::recordsOf(document, m_impl->options.catalogPath);
     }
     auto server = std::make_unique<httplib::Server>();
+    server->set_payload_max_length(64 * 1024);   // the admin page's forms are small; nothing else takes a body
     // stop() waits for idle keep-alive connections; keep that wait short.
     server->set_keep_alive_timeout(1);
     // The library's default sets SO_REUSEPORT, which lets a second service bind a port

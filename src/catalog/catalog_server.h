@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "catalog/admin/admin_http.h"
 #include "catalog/catalog_extras.h"
 #include "catalog/config/secret_text.h"
 #include "catalog/store/catalog_store.h"
@@ -15,6 +16,7 @@ namespace velmor::catalog {
 //   GET /api/vm-support/update.json          -> the manifest file, application/json
 //   GET /posters/NAME                        -> image/png, when extras draw posters
 //   GET /healthz                             -> the health hook's JSON, when set
+//   GET, POST /admin...                      -> the admin page, when set
 // With a token every request must carry "Authorization: Bearer TOKEN" (else 401).
 // Runs on its own threads; start() returns once the socket listens.
 class CatalogServer {
@@ -30,6 +32,9 @@ public:
         // import is awaited, the sources are asked live; the hook bounds its own wait).
         std::function<void(const std::string& text)> beforeSearch;
         std::function<std::string()> health; // the body of GET /healthz; unset: 404
+        // The admin page under /admin (its own login; the bearer token is not asked there);
+        // unset: 404.
+        std::function<AdminResponse(const AdminRequest&)> admin;
         // When set, searches are answered from the store and catalogPath is not read.
         std::shared_ptr<const CatalogStore> store;
     };

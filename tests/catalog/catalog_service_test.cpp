@@ -262,3 +262,22 @@ TEST(CatalogService, ProcessesSharingADatabaseImportOneAtATimeAndTakeOver)
         return !log.linesStartingWith(QStringLiteral("[catalog] this service process now imports into the store")).isEmpty();
     }, 60s));
 }
+
+TEST(CatalogService, TheAdminPageHasItsOwnLoginAndIsServedOnlyWithAPassword)
+{
+    ServiceConfig config = configFor({});
+    config.token = SecretText("service-token-789");
+    {
+        Service withoutPassword(config);
+        EXPECT_EQ(get(withoutPassword.url(), "/admin", "service-token-789").status, 404);
+    }
+    config.adminPassword = SecretText("a-long-admin-password");
+    Service service(config);
+    EXPECT_EQ(get(service.url(), "/api/vm/search?q=").status, 401) << "the app's calls still need the token";
+    EXPECT_EQ(get(service.url(), "/admin").status, 200) << "a browser sends no bearer token";
+    httplib::Client client(service.url());
+    const auto refused = client.Post("/admin/sources/add", "name=x&torznab=http%3A%2F%2Fa%2Fapi",
+                                     "application/x-www-form-urlencoded");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403) << "a form without a session and from no origin does nothing";
+}

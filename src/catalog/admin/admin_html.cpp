@@ -16,7 +16,9 @@ input{font:inherit;padding:.4rem;margin:.2rem 0;width:100%;box-sizing:border-box
 button{font:inherit;padding:.4rem .8rem;margin:.2rem 0;background:#2a6;color:#fff;border:0;cursor:pointer}
 button.danger{background:#a33}form.inline{display:inline}
 .message{padding:.6rem;background:#253;border-left:4px solid #2a6}.error{background:#422;border-left-color:#c44}
-.muted{color:#999}@media(max-width:40rem){td,th{display:block}}
+.muted{color:#999}td{overflow-wrap:anywhere}
+@media(max-width:40rem){th{display:none}tr{display:block;border-bottom:1px solid #333;padding:.4rem 0}
+td{display:block;border:0;padding:.15rem .4rem}}
 )css";
 
 std::string head(std::string_view title)
@@ -48,7 +50,7 @@ std::string sourceRow(const AdminSource& source, const std::string& token)
     std::string row = "<tr><td><b>" + escapeHtml(source.name) + "</b><br><span class=\"muted\">"
                       + escapeHtml(source.torznab) + "</span></td><td>" + timeText(source.status.lastImportMs);
     if (source.status.lastImportMs > 0)
-        row += "<br>" + std::to_string(source.status.releaseCount) + " раздач";
+        row += "<br>раздач: " + std::to_string(source.status.releaseCount);
     if (!source.status.error.empty())
         row += "<br><span class=\"error\">" + escapeHtml(source.status.error) + "</span>";
     row += "</td><td><form class=\"inline\" method=\"post\" action=\"/admin/sources/test\">" + hiddenToken(token)
@@ -71,8 +73,8 @@ std::string searchResults(const std::string& answer)
     const auto& results = json["results"];
     if (results.empty())
         return "<p class=\"muted\">Ничего не найдено</p>";
-    std::string html = "<p class=\"muted\">" + std::to_string(results.size()) + " записей</p><table>"
-                       "<tr><th>Название</th><th>Категория</th><th>Вариантов</th><th>Постер</th></tr>";
+    std::string html = "<p class=\"muted\">Найдено: " + std::to_string(results.size()) + "</p><table>"
+                       "<tr><th>Название</th><th>Категория</th><th>Варианты</th><th>Постер</th></tr>";
     for (const auto& record : results) {
         if (!record.is_object())
             continue;
@@ -82,7 +84,8 @@ std::string searchResults(const std::string& answer)
         const std::size_t variants = record.contains("variants") && record["variants"].is_array()
                                          ? record["variants"].size() : 0;
         html += "<tr><td>" + escapeHtml(text("title")) + "</td><td>" + escapeHtml(text("category")) + "</td><td>"
-                + std::to_string(variants) + "</td><td>" + (text("poster_url").empty() ? "нет" : "есть")
+                + "вариантов: " + std::to_string(variants) + "</td><td>"
+                + (text("poster_url").empty() ? "без постера" : "с постером")
                 + "</td></tr>";
     }
     return html + "</table>";

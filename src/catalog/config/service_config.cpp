@@ -290,6 +290,11 @@ ServiceConfig parseServiceConfig(std::string_view text, const std::filesystem::p
         config.refreshMinutes = *minutes;
     if (auto token = reader.secret("token"))
         config.token = std::move(*token);
+    if (auto password = reader.secret("admin_password")) {
+        if (password->reveal().size() < 12)
+            reader.fail("admin_password", "expected at least 12 characters");
+        config.adminPassword = std::move(*password);
+    }
     if (const auto manifest = reader.string("update_manifest")) {
         if (manifest->empty())
             reader.fail("update_manifest", "expected the path of a file");

@@ -13,6 +13,7 @@ namespace velmor::catalog {
 
 // The catalog service's configuration file (JSON). Every key may be left out; the defaults
 // are the members' initial values. Keys: listen, store, refresh_minutes, token / token_file,
+// admin_password / admin_password_file,
 // update_manifest, sources [{name, torznab, apikey / apikey_file}], tmdb {apikey / apikey_file,
 // url, images, language}. Relative paths are read from the configuration file's folder.
 struct ServiceConfig {
@@ -33,6 +34,7 @@ struct ServiceConfig {
     std::string store = "sqlite:/var/lib/velmor/catalog.db";
     int refreshMinutes = 30;
     SecretText token;            // required when listenHost is not a loopback address
+    SecretText adminPassword;    // the admin page's password; without one /admin is not served
     std::filesystem::path updateManifest; // empty: the bundled manifest
     std::vector<Source> sources;
     Tmdb tmdb;

@@ -53,10 +53,51 @@ void CatalogImporter::ensureNetwork()
         return;
     // Made here, on the importer's thread, which is where its replies are read.
     m_network = new QNetworkAccessManager(this);
-    for (const ServiceConfig::Source& source : m_config.sources)
-        m_sources.push_back(std::make_unique<TorznabClient>(*m_network, source, m_options.torznab));
-    m_tmdb = std::make_unique<TmdbClient>(*m_network, m_config.tmdb, m_options.tmdb);
+    refreshSources();
+    refreshTmdb();
+}
+
+void CatalogImporter::refreshSources()
+{
+    std::vector<ServiceConfig::Source> configs = m_config.sources;
+    try {
+        for (const ManagedSource& added : m_store->managedSources())
+            configs.push_back({added.name, added.torznab, SecretText(added.apikey)});
+    } catch (const StoreError& e) {
+        logLine(std::string("sources added on the admin page not read: ") + e.what());
+        return;
+    }
+    std::vector<std::shared_ptr<TorznabClient>> clients;
+    for (const ServiceConfig::Source& source : configs) {
+        std::shared_ptr<TorznabClient> client;
+        for (std::size_t i = 0; i < m_sourceConfigs.size(); ++i) {
+            const ServiceConfig::Source& old = m_sourceConfigs[i];
+            if (old.name == source.name && old.torznab == source.torznab && old.apikey == source.apikey)
+                client = m_sources[i];
+        }
+        clients.push_back(client ? client : std::make_shared<TorznabClient>(*m_network, source, m_options.torznab));
+    }
+    m_sources = std::move(clients);
+    m_sourceConfigs = std::move(configs);
+}
+
+void CatalogImporter::refreshTmdb()
+{
+    std::string key = m_config.tmdb.apikey.reveal();
+    try {
+        if (const auto stored = m_store->setting("tmdb_apikey"))
+            key = *stored;
+    } catch (const StoreError& e) {
+        logLine(std::string("TMDB key of the admin page not read: ") + e.what());
+    }
+    if (m_tmdb && (key == m_tmdbKey || m_enriching))
+        return;   // unchanged, or a round is using the client: the next round takes the new key
+    ServiceConfig::Tmdb tmdb = m_config.tmdb;
+    tmdb.apikey = SecretText(key);
+    m_enricher.reset();
+    m_tmdb = std::make_unique<TmdbClient>(*m_network, tmdb, m_options.tmdb);
     m_enricher = std::make_unique<TmdbEnricher>(*m_tmdb, *m_store, m_config.tmdb.language);
+    m_tmdbKey = key;
 }
 
 void CatalogImporter::start()
@@ -115,11 +156,13 @@ QCoro::Task<> CatalogImporter::importAll()
         logLine("this service process now imports into the store");
     m_waitingForLease = false;
     m_importing = true;
+    refreshSources();
+    refreshTmdb();
     const std::int64_t started = now();
     // Every source at once: a slow one holds up only itself.
     std::vector<QCoro::Task<>> running;
-    for (std::size_t i = 0; i < m_sources.size(); ++i)
-        running.push_back(importSource(i, started));
+    for (const auto& client : m_sources)
+        running.push_back(importSource(client, started));
     for (QCoro::Task<>& task : running)
         co_await task;
     if (m_stopping)
@@ -140,9 +183,9 @@ QCoro::Task<> CatalogImporter::importAll()
     co_await enrich();
 }
 
-QCoro::Task<> CatalogImporter::importSource(std::size_t index, std::int64_t nowMs)
+QCoro::Task<> CatalogImporter::importSource(std::shared_ptr<TorznabClient> source, std::int64_t nowMs)
 {
-    TorznabClient& client = *m_sources[index];
+    TorznabClient& client = *source;
     SourceStatus status{client.name(), 0, 0, {}};
     std::size_t skipped = 0;
     std::set<std::string> seen;   // a release listed in two categories counts once
@@ -218,7 +261,8 @@ QCoro::Task<> CatalogImporter::searchLive(std::string text)
     if (m_liveSearches.size() > 10'000)
         m_liveSearches.clear();
 
-    auto searchOne = [this, text, started](TorznabClient& client) -> QCoro::Task<> {
+    auto searchOne = [this, text, started](std::shared_ptr<TorznabClient> source) -> QCoro::Task<> {
+        TorznabClient& client = *source;
         try {
             TorznabQuery query;
             query.text = text;
@@ -233,8 +277,8 @@ QCoro::Task<> CatalogImporter::searchLive(std::string text)
         }
     };
     std::vector<QCoro::Task<>> running;
-    for (auto& client : m_sources)
-        running.push_back(searchOne(*client));
+    for (const auto& client : m_sources)
+        running.push_back(searchOne(client));
     for (QCoro::Task<>& task : running)
         co_await task;
     // Details follow without holding up the answer.
@@ -257,6 +301,49 @@ bool CatalogImporter::searchLiveAndWait(const std::string& text, std::chrono::mi
         }(self.data(), text, done);
     }, Qt::QueuedConnection);
     return finished.wait_for(limit) == std::future_status::ready;
+}
+
+QCoro::Task<std::string> CatalogImporter::testSource(std::string name)
+{
+    ensureNetwork();
+    refreshSources();
+    std::shared_ptr<TorznabClient> client;
+    for (const auto& source : m_sources)
+        if (source->name() == name)
+            client = source;
+    if (!client)
+        co_return "нет такого источника";
+    try {
+        const TorznabCaps caps = co_await client->caps();
+        co_return "отвечает" + (caps.serverTitle.empty() ? std::string() : " (" + caps.serverTitle + ")") + ", "
+            + std::to_string(caps.categories.size()) + " категорий";
+    } catch (const std::exception& e) {
+        co_return std::string("не отвечает: ") + e.what();
+    }
+}
+
+std::string CatalogImporter::testSourceAndWait(const std::string& name, std::chrono::milliseconds limit)
+{
+    auto answer = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> result = answer->get_future();
+    QPointer<CatalogImporter> self = this;
+    QMetaObject::invokeMethod(this, [self, name, answer] {
+        if (!self) {
+            answer->set_value("служба останавливается");
+            return;
+        }
+        [](CatalogImporter* importer, std::string n, std::shared_ptr<std::promise<std::string>> a) -> QCoro::Task<> {
+            a->set_value(co_await importer->testSource(std::move(n)));
+        }(self.data(), name, answer);
+    }, Qt::QueuedConnection);
+    if (result.wait_for(limit) != std::future_status::ready)
+        return "не ответил за " + std::to_string(limit.count() / 1000) + " с";
+    return result.get();
+}
+
+void CatalogImporter::importSoon()
+{
+    QMetaObject::invokeMethod(this, [this] { importAll(); }, Qt::QueuedConnection);
 }
 
 } // namespace velmor::catalog

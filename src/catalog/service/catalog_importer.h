@@ -58,6 +58,12 @@ public:
     // From any thread: has the importer's thread ask the sources for `text` and waits for it at
     // most `limit`. Returns whether the sources answered in time.
     bool searchLiveAndWait(const std::string& text, std::chrono::milliseconds limit);
+    // From any thread: asks the source of that name for its capabilities and waits at most
+    // `limit`. Returns one line for the admin: what answered, or why not.
+    std::string testSourceAndWait(const std::string& name, std::chrono::milliseconds limit);
+    // From any thread: has the importer's thread import every source now (after a source was
+    // added on the admin page).
+    void importSoon();
     // From any thread: waits at most `limit` for the first import of every source to end.
     void waitForFirstImport(std::chrono::milliseconds limit);
     // Stops the schedule and ends the requests under way, before the importer's thread ends.
@@ -68,7 +74,13 @@ signals:
     void enrichFinished();
 
 private:
-    QCoro::Task<> importSource(std::size_t index, std::int64_t nowMs);
+    QCoro::Task<> importSource(std::shared_ptr<TorznabClient> client, std::int64_t nowMs);
+    QCoro::Task<std::string> testSource(std::string name);
+    // The configuration's sources and those added on the admin page; clients are made anew
+    // only for a source that changed. Requests under way keep their client.
+    void refreshSources();
+    // The TMDB key: one set on the admin page wins over the configuration's.
+    void refreshTmdb();
     QCoro::Task<> enrich();
     std::int64_t now() const;
     void ensureNetwork();
@@ -77,8 +89,10 @@ private:
     std::shared_ptr<CatalogStore> m_store;
     Options m_options;
     QNetworkAccessManager* m_network = nullptr;  // made on the importer's thread, a child
-    std::vector<std::unique_ptr<TorznabClient>> m_sources;
+    std::vector<std::shared_ptr<TorznabClient>> m_sources;
+    std::vector<ServiceConfig::Source> m_sourceConfigs;   // what m_sources were made from
     std::unique_ptr<TmdbClient> m_tmdb;
+    std::string m_tmdbKey;   // the key m_tmdb was made with
     std::unique_ptr<TmdbEnricher> m_enricher;
     QTimer m_refresh;
     QTimer m_leaseRetry;

@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QThread>
 
+#include "catalog/admin/admin_site.h"
 #include "catalog/catalog_server.h"
+#include "catalog/service/service_admin.h"
 
 namespace velmor::catalog {
 namespace {
@@ -55,6 +57,12 @@ void CatalogService::start()
     };
 
     m_importer = new CatalogImporter(m_config, m_store, m_options.importer);
+    if (!m_config.adminPassword.empty()) {
+        m_admin = std::make_unique<ServiceAdmin>(m_config, m_store, *m_importer);
+        m_adminSite = std::make_unique<AdminSite>(m_config.adminPassword, *m_admin,
+                                                  [] { return QDateTime::currentMSecsSinceEpoch(); });
+        server.admin = [site = m_adminSite.get()](const AdminRequest& request) { return site->handle(request); };
+    }
     m_thread = std::make_unique<QThread>();
     m_thread->setObjectName(QStringLiteral("catalog import"));
     m_importer->moveToThread(m_thread.get());
@@ -82,6 +90,8 @@ void CatalogService::stop()
         m_thread.reset();
     }
     m_importer = nullptr;
+    m_adminSite.reset();
+    m_admin.reset();
 }
 
 std::string CatalogService::baseUrl() const

@@ -12,7 +12,9 @@ class QThread;
 
 namespace velmor::catalog {
 
+class AdminSite;
 class CatalogServer;
+class ServiceAdmin;
 
 // The catalog service built from a configuration: the store, the HTTP server that answers
 // from it, and the importer on a thread of its own that fills it from the sources and TMDB.
@@ -51,6 +53,8 @@ private:
     ServiceConfig m_config;
     std::shared_ptr<CatalogStore> m_store;
     Options m_options;
+    std::unique_ptr<ServiceAdmin> m_admin;
+    std::unique_ptr<AdminSite> m_adminSite;
     std::unique_ptr<CatalogServer> m_server;
     std::unique_ptr<QThread> m_thread;
     CatalogImporter* m_importer = nullptr;  // deleted on its thread as that ends
