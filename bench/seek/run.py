@@ -282,6 +282,9 @@ def parse_args():
     for t in args.tools:
         if t not in TOOLS:
             parser.error(f"unknown tool {t}")
+    for k in args.kinds:
+        if k not in [kind for kind, _, _ in SEEKS]:
+            parser.error(f"unknown seek kind {k}")
     if "velmor-before" in args.tools and not args.velmor_before:
         parser.error("tool velmor-before needs --velmor-before=PATH")
     args.velmor = os.path.join(args.build, "bin", "velmor-stream")
