@@ -42,7 +42,8 @@ def versions(args, stream_dir, root):
     found["ffmpeg"] = word(command_output(["ffmpeg", "-version"]), 2)
     found["libtorrent (seeders)"] = command_output([args.seeder_python, "-c", "import libtorrent; print(libtorrent.__version__)"])
     found["libtorrent-rasterbar"] = command_output(["dpkg-query", "-W", "-f=${Version}", "libtorrent-rasterbar2.0"])
-    found["velmor_commit"] = command_output(["git", "-C", root, "rev-parse", "--short", "HEAD"])
+    # "-dirty": velmor-stream may have been built from changes not committed yet.
+    found["velmor_commit"] = command_output(["git", "-C", root, "describe", "--always", "--dirty"])
     return found
 
 
