@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """A Torznab indexer on 127.0.0.1 for the admin page's browser test: t=caps and the search
-functions with a fixed feed, an API key required. Prints its port, then serves until killed."""
+functions with a fixed feed, an API key required. Prints its port, then serves until killed.
+Usage: fake_indexer.py APIKEY [SECONDS_BEFORE_EACH_FEED]"""
 import sys
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
 from xml.sax.saxutils import escape
 
 APIKEY = sys.argv[1]
+DELAY = float(sys.argv[2]) if len(sys.argv) > 2 else 0.0
 RELEASES = [
     ("Дюна: Часть вторая / Dune: Part Two (2024) WEB-DL 1080p | Дубляж", "a" * 40, 2000, 50),
     ("Dune.Part.Two.2024.2160p.WEB-DL.DV.HDR.x265-GROUP", "b" * 40, 2000, 30),
@@ -46,6 +49,7 @@ class Indexer(BaseHTTPRequestHandler):
         elif params.get("t") == "caps":
             status, body = 200, CAPS
         elif params.get("t") in ("search", "movie", "tvsearch"):
+            time.sleep(DELAY)  # a slow indexer: each page takes this long
             cats = params.get("cat", "")
             status, body = 200, feed(params.get("q", "")) if not cats or "2000" in cats.split(",") else feed("\0")
         else:
