@@ -1,6 +1,8 @@
 #include "host/velmor_app.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
@@ -12,6 +14,9 @@
 #include <QCoroSignal>
 
 #include "catalog/catalog_server.h"
+#include "catalog/config/service_config.h"
+#include "catalog/service/catalog_service.h"
+#include "catalog/store/open_catalog_store.h"
 #include "catalog/demo/demo_catalog.h"
 #include "engine/api/torrent_engine.h"
 #include "host/engine_init.h"
@@ -59,6 +64,7 @@ VelmorApp::~VelmorApp()
     m_engine.reset();
     if (m_catalog)
         m_catalog->stop();
+    m_configuredCatalog.reset();
     m_demo.reset();
 }
 
@@ -123,6 +129,50 @@ QUrl VelmorApp::startEmbeddedCatalog()
     return QUrl(QString::fromStdString(m_catalog->baseUrl()));
 }
 
+QUrl VelmorApp::startConfiguredCatalog(const QString& configFile)
+{
+    catalog::ServiceConfig defaults;
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dataDir);
+    defaults.store = "sqlite:" + (dataDir + QStringLiteral("/catalog.db")).toStdString();
+    catalog::ServiceConfig config;
+    try {
+        config = catalog::loadServiceConfig(configFile.toStdString(), defaults);
+    } catch (const catalog::ConfigError& e) {
+        // The home screen then shows its load error; the line says what to mend.
+        debugLog(QStringLiteral("catalog configuration not usable: ") + QString::fromUtf8(e.what()));
+        return {};
+    }
+    // The app's own copy of the service answers this machine only, whatever address and token
+    // the file gives a home server.
+    config.listenHost = "127.0.0.1";
+    config.token = {};
+    catalog::CatalogService::Options options;
+    options.fallbackManifest = bundledDataPath(QStringLiteral("update.json")).toStdString();
+    QString failure;
+    try {
+        std::shared_ptr<catalog::CatalogStore> store = catalog::openCatalogStore(config.store);
+        for (const int port : {m_options.catalogPort, 0}) {
+            options.port = port;
+            m_configuredCatalog = std::make_unique<catalog::CatalogService>(config, store, options);
+            try {
+                m_configuredCatalog->start();
+                break;
+            } catch (const std::runtime_error& e) {
+                failure = QString::fromUtf8(e.what());
+                m_configuredCatalog.reset();
+            }
+        }
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!m_configuredCatalog) {
+        debugLog(QStringLiteral("catalog of ") + configFile + QStringLiteral(" failed: ") + failure);
+        return {};
+    }
+    return QUrl(QString::fromStdString(m_configuredCatalog->baseUrl()));
+}
+
 QCoro::Task<bool> VelmorApp::start()
 {
     // The window's QML types load on Qt's loader thread while this thread starts the
@@ -134,8 +184,11 @@ QCoro::Task<bool> VelmorApp::start()
         new QQmlComponent(m_qml.get(), m_rootDocument, QQmlComponent::Asynchronous, m_qml.get());
 
     QUrl service = configuredServiceUrl(m_options, *m_store);
-    if (service.isEmpty())
-        service = startEmbeddedCatalog();
+    if (service.isEmpty()) {
+        const QString userCatalog = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/velmor/catalog.json");
+        service = QFileInfo::exists(userCatalog) ? startConfiguredCatalog(userCatalog) : startEmbeddedCatalog();
+    }
     SearchApi::setBaseUrl(service);
 
     m_home = std::make_unique<HomeScreenState>(*m_store);

@@ -21,7 +21,7 @@ class HomeScreenState;
 class PreferenceStore;
 class UrlLauncher;
 class VariantsScreenFactory;
-namespace catalog { class CatalogServer; }
+namespace catalog { class CatalogServer; class CatalogService; }
 namespace demo { class DemoCatalog; }
 
 // The running application: preference store, catalog service address (starting the embedded
@@ -62,6 +62,9 @@ private:
     // The window of the root document; null before it is loaded or when it failed.
     QQuickWindow* rootWindow() const;
     QUrl startEmbeddedCatalog();
+    // The user's catalog configuration ($XDG_CONFIG_HOME/velmor/catalog.json) served on this
+    // machine: its sources and TMDB instead of the bundled catalog. Empty when it cannot start.
+    QUrl startConfiguredCatalog(const QString& configFile);
     void takeScreenshotWhenLoaded();
     // The demo's seeder, the gamepad and the silent update check start once the first frame
     // is out.
@@ -76,6 +79,7 @@ private:
     QUrl m_rootDocument{QStringLiteral("qrc:/Velmor/Main.qml")};
     std::unique_ptr<PreferenceStore> m_store;
     std::unique_ptr<catalog::CatalogServer> m_catalog;
+    std::unique_ptr<catalog::CatalogService> m_configuredCatalog;
     std::shared_ptr<demo::DemoCatalog> m_demo;   // shared with the catalog service
     std::unique_ptr<TorrentEngine> m_engine;
     std::unique_ptr<UrlLauncher> m_launcher;

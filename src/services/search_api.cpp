@@ -14,6 +14,7 @@ namespace velmor {
 namespace {
 
 QUrl g_baseUrl;
+QByteArray g_token;
 std::chrono::milliseconds g_timeout{60'000};
 QPointer<QNetworkAccessManager> g_manager;
 
@@ -31,7 +32,22 @@ QString quoted(const QString& text)
 
 } // namespace
 
-void SearchApi::setBaseUrl(const QUrl& url) { g_baseUrl = url; }
+void SearchApi::setBaseUrl(const QUrl& url)
+{
+    g_baseUrl = url;
+    const QString token = url.password().isEmpty() ? url.userName() : url.password();
+    g_token = token.toUtf8();
+    g_baseUrl.setUserInfo({});
+}
+
+void SearchApi::authorize(QNetworkRequest& request)
+{
+    if (g_token.isEmpty())
+        return;
+    request.setRawHeader("Authorization", "Bearer " + g_token);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+}
+
 QUrl SearchApi::baseUrl() { return g_baseUrl; }
 void SearchApi::setTimeout(std::chrono::milliseconds timeout) { g_timeout = timeout; }
 void SearchApi::setNetworkAccessManager(QNetworkAccessManager* m) { g_manager = m; }
@@ -103,6 +119,7 @@ QCoro::Task<std::vector<Torrent>> SearchApi::search(QString query, QString sort,
              + quoted(category) + QStringLiteral(" -> ") + url.toString(QUrl::FullyEncoded));
 
     QNetworkRequest request(url);
+    authorize(request);
     ReplyPtr reply(manager().get(request));
     const BodyLimit* bodyLimit = BodyLimit::attach(reply.get(), BodyLimit::kSearchBytes);
 

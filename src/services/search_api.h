@@ -11,6 +11,7 @@
 #include "core/torrent.h"
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 namespace velmor {
 
@@ -33,8 +34,14 @@ public:
     // Parses a 200 answer's body. Throws SearchError or RecordTypeError.
     static std::vector<Torrent> parseResults(const QByteArray& body);
 
+    // The service's address. A token in its user info ("https://TOKEN@host" or
+    // "https://:TOKEN@host") is taken out of it and sent as "Authorization: Bearer TOKEN"
+    // instead; baseUrl() is the address without it, and so safe to log.
     static void setBaseUrl(const QUrl& url);
     static QUrl baseUrl();
+    // Adds the service's token to a request for one of its addresses; with a token, redirects
+    // stay on the service's own origin, so the token never reaches another host.
+    static void authorize(QNetworkRequest& request);
     static void setTimeout(std::chrono::milliseconds timeout);   // default 60 s
     static void setNetworkAccessManager(QNetworkAccessManager* manager);
 };

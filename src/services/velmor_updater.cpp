@@ -77,7 +77,9 @@ QCoro::Task<std::optional<UpdateManifest>> VelmorUpdater::fetchManifest()
 {
     // A client of its own for this one request; the reply, its child, goes with it.
     std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
-    QNetworkReply* reply = client->get(QNetworkRequest(manifestUrl()));
+    QNetworkRequest request(manifestUrl());
+    SearchApi::authorize(request);
+    QNetworkReply* reply = client->get(request);
     const BodyLimit* bodyLimit = BodyLimit::attach(reply, BodyLimit::kManifestBytes);
 
     // Three limits: sending, receiving once sent, and the whole request.

@@ -226,3 +226,28 @@ TEST(SearchApiNetwork, ConnectionRefusedIsReported)
 }
 
 } // namespace
+
+TEST_F(SearchApiTest, ATokenInTheAddressIsSentAsABearerHeaderAndNeverLogged)
+{
+    server.respondWith(200, R"({"results":[]})");
+    const QString port = QString::number(QUrl(QString::fromStdString(server.baseUrl())).port());
+    struct Case {
+        QString address;
+        std::string header; // "" for none
+    };
+    const Case cases[] = {
+        {QStringLiteral("http://s3cret-T0ken@127.0.0.1:") + port, "Bearer s3cret-T0ken"},
+        {QStringLiteral("http://:s3cret-T0ken@127.0.0.1:") + port, "Bearer s3cret-T0ken"},
+        {QStringLiteral("http://127.0.0.1:") + port, ""},
+    };
+    for (const Case& c : cases) {
+        SearchApi::setBaseUrl(QUrl(c.address));
+        LogCapture log;
+        awaitTask(SearchApi::search(QStringLiteral("x"), QStringLiteral("seeds")));
+        const auto request = server.requests().back();
+        const auto header = request.headers.find("Authorization");
+        EXPECT_EQ(header == request.headers.end() ? std::string() : header->second, c.header) << c.address.toStdString();
+        EXPECT_EQ(SearchApi::baseUrl(), QUrl(QStringLiteral("http://127.0.0.1:") + port));
+        EXPECT_FALSE(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("s3cret"))) << c.address.toStdString();
+    }
+}
