@@ -32,6 +32,7 @@
 #include "services/search_api.h"
 #include "services/velmor_updater.h"
 #include "ui/dpad/gamepad_input.h"
+#include "services/resume_store.h"
 #include "ui/home_screen_state.h"
 #include "ui/variants_screen_factory.h"
 
@@ -41,6 +42,7 @@ VelmorApp::VelmorApp(HostOptions options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_store(std::make_unique<PreferenceStore>())
+    , m_resume(std::make_unique<ResumeStore>(m_store.get()))
     , m_launcher(std::make_unique<GioUrlLauncher>())
     , m_clipboard(std::make_unique<QtClipboard>())
     , m_host(std::make_unique<HostChannel>())
@@ -202,6 +204,8 @@ QCoro::Task<bool> VelmorApp::start()
     deps.launcher = m_launcher.get();
     deps.clipboard = m_clipboard.get();
     deps.host = m_host.get();
+    deps.builtinPlayer = true;
+    deps.resume = m_resume.get();
     m_variants = std::make_unique<VariantsScreenFactory>(deps);
     m_qml->setInitialProperties({
         {QStringLiteral("width"), m_options.width},

@@ -19,6 +19,7 @@ class GamepadInput;
 class HostChannel;
 class HomeScreenState;
 class PreferenceStore;
+class ResumeStore;
 class UrlLauncher;
 class VariantsScreenFactory;
 namespace catalog { class CatalogServer; class CatalogService; }
@@ -78,6 +79,7 @@ private:
     BenchSwitches m_bench;
     QUrl m_rootDocument{QStringLiteral("qrc:/Velmor/Main.qml")};
     std::unique_ptr<PreferenceStore> m_store;
+    std::unique_ptr<ResumeStore> m_resume;
     std::unique_ptr<catalog::CatalogServer> m_catalog;
     std::unique_ptr<catalog::CatalogService> m_configuredCatalog;
     std::shared_ptr<demo::DemoCatalog> m_demo;   // shared with the catalog service

@@ -7,7 +7,8 @@ namespace velmor {
 
 QString AppActions::label(const QString& id)
 {
-    static const std::array<std::pair<QString, QString>, 4> table{{
+    static const std::array<std::pair<QString, QString>, 5> table{{
+        {QStringLiteral("velmor.player"), QStringLiteral("Встроенный плеер")},
         {QStringLiteral("system"), QStringLiteral("Системный выбор")},
         {QStringLiteral("com.mxtech.videoplayer.ad"), QStringLiteral("MX Player")},
         {QStringLiteral("org.videolan.vlc"), QStringLiteral("VLC")},

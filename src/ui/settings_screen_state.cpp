@@ -54,7 +54,7 @@ void SettingsScreenState::open()
 {
     m_enabled = m_initialEnabled;
     m_sort = m_initialSort;
-    m_watchAction = systemChoice;
+    m_watchAction = AppActions::defaultPlayer;
     m_downloadAction = systemChoice;
     m_engine = torrServe;
     loadActions();
@@ -69,7 +69,7 @@ void SettingsScreenState::loadActions()
         const auto watch = m_store->readString(prefs::watchAction);
         const auto download = m_store->readString(prefs::downloadAction);
         const auto engine = m_store->readString(prefs::engine);
-        m_watchAction = watch.value_or(systemChoice);
+        m_watchAction = watch.value_or(AppActions::defaultPlayer);
         m_downloadAction = download.value_or(systemChoice);
         m_engine = engine.value_or(torrServe);
     } catch (const std::exception&) {
@@ -107,7 +107,7 @@ QVariantList SettingsScreenState::playerOptions()
 {
     QVariantList options;
     // The same table the Watch action takes its labels from.
-    for (const QString& id : {systemChoice, QStringLiteral("com.mxtech.videoplayer.ad"),
+    for (const QString& id : {AppActions::builtinPlayer, systemChoice, QStringLiteral("com.mxtech.videoplayer.ad"),
                               QStringLiteral("org.videolan.vlc"), QStringLiteral("net.gtvbox.videoplayer")})
         options.append(option(id, AppActions::label(id)));
     return options;
@@ -159,7 +159,7 @@ void SettingsScreenState::setEngine(const QString& key)
 
 void SettingsScreenState::setWatchAction(const QString& key)
 {
-    m_watchAction = key.isEmpty() ? systemChoice : key;
+    m_watchAction = key.isEmpty() ? AppActions::defaultPlayer : key;
     update();
     persist();
 }
@@ -202,7 +202,7 @@ void SettingsScreenState::resetActions()
         m_store->sync();
     } catch (const std::exception&) {
     }
-    m_watchAction = systemChoice;
+    m_watchAction = AppActions::defaultPlayer;
     m_downloadAction = systemChoice;
     update();
     emit toastRequested(resetToast);

@@ -85,9 +85,10 @@ public:
     Q_INVOKABLE void setCategoryChecked(const QString& name, bool checked);
     Q_INVOKABLE void setSort(const QString& key);             // "" counts as "seeds"
     Q_INVOKABLE void setEngine(const QString& key);
-    Q_INVOKABLE void setWatchAction(const QString& key);      // "" counts as "system"
+    Q_INVOKABLE void setWatchAction(const QString& key);      // "" counts as the default player
     Q_INVOKABLE void setDownloadAction(const QString& key);   // "" counts as "system"
-    // "Сбросить действия по умолчанию": both actions back to "system"; no save, no report.
+    // "Сбросить действия по умолчанию": the player back to the built-in one, the downloader to
+    // "system"; no save, no report.
     Q_INVOKABLE void resetActions();
     // "Проверить обновления": its toasts go through the messenger (while there is none,
     // through this screen's toastRequested as long as it is open).

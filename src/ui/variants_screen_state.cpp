@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include <QCoroSignal>
+#include <QQmlEngine>
 
+#include "core/info_hash.h"
 #include "core/magnet_link.h"
 #include "platform/clipboard.h"
 #include "platform/debug_log.h"
@@ -12,6 +14,8 @@
 #include "platform/preference_store.h"
 #include "platform/url_launcher.h"
 #include "services/app_actions.h"
+#include "player/mpv_video_item.h"
+#include "ui/player_screen_state.h"
 #include "ui/stream_road_rules.h"
 #include "ui/tile_data.h"
 
@@ -266,6 +270,8 @@ void VariantsScreenState::chooseEpisode(int fileIndex)
         return;
     for (const QVariant& row : std::as_const(m_episodes)) {
         if (row.toMap().value(QStringLiteral("fileIndex")).toInt() == fileIndex) {
+            m_watchedFile = fileIndex;
+            m_watchedLabel = row.toMap().value(QStringLiteral("label")).toString();
             m_episodes.clear();
             update();
             emit episodeChoiceEnded(true, fileIndex);
@@ -357,9 +363,11 @@ bool VariantsScreenState::copyMagnet(const QString& magnet)
 QCoro::Task<> VariantsScreenState::watch(QString magnet)
 {
     Busy busy(*this);
-    const QString player = readChoice(prefs::watchAction, systemChoice);
+    const QString player = readChoice(prefs::watchAction, AppActions::defaultPlayer);
     const QString label = AppActions::label(player);
     const QString engine = readChoice(prefs::engine, torrServeEngine);
+    m_watchedFile = -1;
+    m_watchedLabel.clear();
     if (engine == torrServeEngine) {
         co_await openTorrServe(magnet);
         co_return;
@@ -423,9 +431,42 @@ QCoro::Task<> VariantsScreenState::openStream(QString url, QString copyText, QSt
                                               QString label)
 {
     Busy busy(*this);
+    const bool stream = isLocalStream(QUrl(url, QUrl::StrictMode));
+    if (player == AppActions::builtinPlayer) {
+        if (stream && openPlayer(url, copyText))
+            co_return;
+        // A magnet link (or a player that cannot start) goes to whatever app takes it.
+        player = systemChoice;
+        label = AppActions::label(systemChoice);
+    }
     if (co_await openExternal(url, player, anyVideo))
         co_return;
+    // The chosen player is missing: the stream still plays, inside the app.
+    if (stream && m_mounted && openPlayer(url, copyText))
+        co_return;
     notify(copyMagnet(copyText) ? noPlayerToast(label) : badMagnetToast);
+}
+
+bool VariantsScreenState::openPlayer(const QString& url, const QString& magnet)
+{
+    if (!m_deps.builtinPlayer)
+        return false;
+    PlayRequest request{QUrl(url, QUrl::StrictMode), title(), {}, std::nullopt};
+    if (const auto hash = magnetInfoHash(magnet.toStdString()))
+        request.resume = ResumeKey{*hash, m_watchedFile, m_watchedLabel.toStdString(), m_record.toJson()};
+    // Without an OpenGL scene graph mpv has nowhere to draw: it plays the sound alone.
+    MpvPlayer::Options output;
+    output.video = MpvVideoItem::canDraw();
+    auto player = std::make_unique<PlayerScreenState>(std::move(request), m_deps.resume, output);
+    if (!player->player()->isValid()) {
+        debugLog(QStringLiteral("[watch] built-in player unavailable (libmpv does not start), the stream goes to an external player"));
+        return false;
+    }
+    debugLog(QStringLiteral("[watch] playing in the built-in player: ") + url);
+    // The view that pushes the player screen owns it from here; the script engine must not.
+    QQmlEngine::setObjectOwnership(player.get(), QQmlEngine::CppOwnership);
+    emit playerRequested(player.release());
+    return true;
 }
 
 QCoro::Task<bool> VariantsScreenState::openExternal(QString url, QString appId, QString mimeType)

@@ -20,6 +20,8 @@ namespace velmor {
 
 class Clipboard;
 class HostChannel;
+class PlayerScreenState;
+class ResumeStore;
 class PreferenceStore;
 class UrlLauncher;
 
@@ -33,6 +35,9 @@ struct VariantsDeps {
     HostChannel* host = nullptr;
     RoadTimings timings;
     RoadClock* clock = nullptr;   // null: the steady clock
+    // The in-app player: whether this app offers it, and where it keeps positions.
+    bool builtinPlayer = false;
+    ResumeStore* resume = nullptr;
 };
 
 // State of the details screen of one catalog record: the selected variant, the streaming
@@ -168,6 +173,9 @@ signals:
     void actionFinished();
     // The episode dialog has closed; `chosen` false when it was cancelled.
     void episodeChoiceEnded(bool chosen, int fileIndex);
+    // A stream plays in the player screen: the view pushes it with this state, which it
+    // then owns (PlayerScreenState::dispose when the screen goes).
+    void playerRequested(velmor::PlayerScreenState* player);
 
 private:
     // Held by every running action, so that dispose() deletes the state only when idle.
@@ -187,6 +195,8 @@ private:
     // the road fails.
     QCoro::Task<> watchBy(WatchRoad& road, QString magnet, QString uri, QString player, QString label);
     QString readChoice(const QString& key, const QString& fallback) const;
+    // Plays a local stream in the player screen; false when libmpv is not at hand.
+    bool openPlayer(const QString& url, const QString& magnet);
     // Copies a link that passed the magnet check; false (nothing copied) for any other text.
     bool copyMagnet(const QString& magnet);
     void update();
@@ -198,6 +208,10 @@ private:
 
     int m_selected = 0;
     bool m_preparing = false;
+    // The file the last Watch chose (-1: the engine picks) and its label: where the
+    // player keeps its position.
+    int m_watchedFile = -1;
+    QString m_watchedLabel;
     int m_seeds = 0;
     int m_peers = 0;
     qint64 m_rate = 0;

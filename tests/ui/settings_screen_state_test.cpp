@@ -70,7 +70,7 @@ TEST_F(SettingsScreenStateTest, OpensWithTheHomeScreenValuesAndTheStoredActions)
     auto fresh = open(iniPath(), {games}, QStringLiteral("date"));
     EXPECT_EQ(fresh->enabled(), QStringList{games});
     EXPECT_EQ(fresh->sort(), QStringLiteral("date"));
-    EXPECT_EQ(fresh->watchAction(), QStringLiteral("system"));
+    EXPECT_EQ(fresh->watchAction(), QStringLiteral("velmor.player"));
     EXPECT_EQ(fresh->downloadAction(), QStringLiteral("system"));
     EXPECT_EQ(fresh->engine(), QStringLiteral("torrserve"));
     EXPECT_FALSE(fresh->categoriesExpanded());
@@ -93,7 +93,7 @@ TEST_F(SettingsScreenStateTest, OpensWithTheHomeScreenValuesAndTheStoredActions)
         file.setValue(QStringLiteral("pref_download_action"), QStringList{QStringLiteral("a"), QStringLiteral("b")});
     }
     auto unreadable = open(iniPath());
-    EXPECT_EQ(unreadable->watchAction(), QStringLiteral("system"));
+    EXPECT_EQ(unreadable->watchAction(), QStringLiteral("velmor.player"));
     EXPECT_EQ(unreadable->engine(), QStringLiteral("torrserve"));
 }
 
@@ -162,17 +162,17 @@ TEST_F(SettingsScreenStateTest, ResetRemovesOnlyTheTwoActionsAndDoesNotReport)
     state->resetActions();
     EXPECT_TRUE(events.isEmpty()) << "no save, no report: the home screen does not reload";
     EXPECT_EQ(toasts, QStringList{SettingsScreenState::resetToast});
-    EXPECT_EQ(state->watchAction(), QStringLiteral("system"));
+    EXPECT_EQ(state->watchAction(), QStringLiteral("velmor.player"));
     EXPECT_EQ(state->downloadAction(), QStringLiteral("system"));
     EXPECT_EQ(state->engine(), QStringLiteral("embedded"));
     EXPECT_FALSE(stored(QStringLiteral("pref_watch_action")).isValid());
     EXPECT_FALSE(stored(QStringLiteral("pref_download_action")).isValid());
     EXPECT_EQ(stored(QStringLiteral("pref_engine")).toString(), QStringLiteral("embedded"));
 
-    // Reopened: still "embedded", both actions back to "system".
+    // Reopened: still "embedded", both actions back to their defaults.
     auto reopened = open(iniPath());
     EXPECT_EQ(reopened->engine(), QStringLiteral("embedded"));
-    EXPECT_EQ(reopened->watchAction(), QStringLiteral("system"));
+    EXPECT_EQ(reopened->watchAction(), QStringLiteral("velmor.player"));
 }
 
 TEST_F(SettingsScreenStateTest, AStoreThatCannotBeWrittenStillReportsAndKeepsTheChoice)
@@ -188,7 +188,7 @@ TEST_F(SettingsScreenStateTest, AStoreThatCannotBeWrittenStillReportsAndKeepsThe
 
     state->resetActions();
     EXPECT_EQ(toasts, QStringList{SettingsScreenState::resetToast});
-    EXPECT_EQ(state->watchAction(), QStringLiteral("system"));
+    EXPECT_EQ(state->watchAction(), QStringLiteral("velmor.player"));
 }
 
 // The settings screen reporting to a real home screen that loads from a loopback service.

@@ -9,6 +9,8 @@
 #include "platform/host_channel.h"
 #include "platform/preference_store.h"
 #include "platform/url_launcher.h"
+#include "services/app_actions.h"
+#include "ui/player_screen_state.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
 #include "support/qt_print.h"
@@ -82,9 +84,11 @@ protected:
         store = std::make_unique<velmor::PreferenceStore>(dir.filePath("prefs.ini"));
     }
 
-    std::unique_ptr<VariantsScreenState> makeState(velmor::Torrent t = record({magnetA, magnetB}))
+    std::unique_ptr<VariantsScreenState> makeState(velmor::Torrent t = record({magnetA, magnetB}),
+                                                   bool builtinPlayer = false)
     {
         velmor::VariantsDeps deps;
+        deps.builtinPlayer = builtinPlayer;
         deps.store = store.get();
         deps.engine = nullptr;
         deps.launcher = &launcher;
@@ -228,6 +232,52 @@ TEST_F(VariantsDispatchTest, StreamUrlRefusedPutsTheMagnetOnTheClipboard)
     EXPECT_EQ(launcher.calls, (std::vector<Call>{{"http://127.0.0.1:8090/t/Film.mkv", "system", "video/*"}}));
     EXPECT_EQ(clipboard.texts, QStringList{magnetA});
     EXPECT_EQ(toasts, QStringList{"Системный выбор: не найдено приложение — magnet скопирован"});
+}
+
+TEST_F(VariantsDispatchTest, AStreamPlaysInTheAppWhenItsPlayerIsChosenOrTheChosenOneIsMissing)
+{
+    const QString stream = QStringLiteral("http://127.0.0.1:8090/t/Film.mkv");
+    const struct {
+        const char* name;
+        const char* player;       // pref_watch_action, null = absent (the built-in player)
+        bool builtinPlayer;       // the app offers the in-app player
+        bool launcherTakes;
+        std::vector<Call> launches;
+        bool inApp;
+        QStringList toasts;
+    } cases[] = {
+        {"no choice: the built-in player", nullptr, true, true, {}, true, {}},
+        {"the built-in player chosen", "velmor.player", true, true, {}, true, {}},
+        {"VLC chosen and there", "org.videolan.vlc", true, true, {{stream, "org.videolan.vlc", "video/*"}}, false, {}},
+        {"VLC chosen and missing", "org.videolan.vlc", true, false, {{stream, "org.videolan.vlc", "video/*"}}, true, {}},
+        {"no in-app player: the system's choice", nullptr, false, true, {{stream, "system", "video/*"}}, false, {}},
+        {"no in-app player, no app", "velmor.player", false, false, {{stream, "system", "video/*"}}, false,
+         {"Системный выбор: не найдено приложение — magnet скопирован"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setPref(velmor::prefs::watchAction, c.player);
+        launcher.answer = c.launcherTakes;
+        launcher.calls.clear();
+        toasts.clear();
+        auto state = makeState(record({magnetA, magnetB}), c.builtinPlayer);
+        std::vector<velmor::PlayerScreenState*> players;
+        QObject::connect(state.get(), &VariantsScreenState::playerRequested,
+                         [&](velmor::PlayerScreenState* player) { players.push_back(player); });
+        const QString player = c.player ? QString::fromUtf8(c.player) : velmor::AppActions::defaultPlayer;
+        awaitTask(state->openStream(stream, magnetA, player, velmor::AppActions::label(player)));
+        EXPECT_EQ(launcher.calls, c.launches);
+        EXPECT_EQ(toasts, c.toasts);
+        ASSERT_EQ(players.size(), c.inApp ? 1u : 0u);
+        for (velmor::PlayerScreenState* shown : players) {
+            EXPECT_EQ(shown->request().url, QUrl(stream));
+            EXPECT_EQ(shown->title(), state->title());
+            ASSERT_TRUE(shown->request().resume.has_value());
+            EXPECT_EQ(shown->request().resume->infoHash, std::string(40, 'a'));
+            EXPECT_EQ(shown->request().resume->fileIndex, -1);
+            delete shown;
+        }
+    }
 }
 
 TEST_F(VariantsDispatchTest, AFieldThatIsNotAMagnetNeverLeavesTheApp)

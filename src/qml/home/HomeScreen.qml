@@ -64,6 +64,7 @@ NavigationRoot {
         if (!state)
             return
         state.toastRequested.connect(home.snack)
+        state.playerRequested.connect(player => openPage(playerPage, { screenState: player }))
         openPage(variantsPage, { screenState: state })
     }
 
@@ -99,6 +100,7 @@ NavigationRoot {
     // screen's first frame does not wait for them.
     readonly property url variantsPage: Qt.resolvedUrl("../variants/VariantsScreen.qml")
     readonly property url favoritesPage: Qt.resolvedUrl("../favorites/FavoritesScreen.qml")
+    readonly property url playerPage: Qt.resolvedUrl("../player/PlayerScreen.qml")
     readonly property url settingsPage: Qt.resolvedUrl("../settings/SettingsScreen.qml")
     readonly property url listeningDialog: Qt.resolvedUrl("ListeningDialog.qml")
     readonly property url searchDialogSource: Qt.resolvedUrl("SearchDialog.qml")
