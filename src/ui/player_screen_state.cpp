@@ -1,5 +1,7 @@
 #include "ui/player_screen_state.h"
 
+#include <QKeyEvent>
+
 #include "core/clock_text.h"
 #include "platform/debug_log.h"
 #include "services/resume_store.h"
@@ -145,6 +147,29 @@ bool PlayerScreenState::keyReleased(int qtKey, bool autoRepeat)
     return key && !m_offer && m_controls->release(*key, autoRepeat);
 }
 
+void PlayerScreenState::takeKeys(QWindow* window, bool active)
+{
+    if (m_window != window) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = window;
+        if (m_window)
+            m_window->installEventFilter(this);
+    }
+    m_keysActive = active;
+}
+
+bool PlayerScreenState::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_window || !m_keysActive)
+        return false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    return event->type() == QEvent::KeyPress ? keyPressed(key->key(), key->isAutoRepeat())
+                                             : keyReleased(key->key(), key->isAutoRepeat());
+}
+
 void PlayerScreenState::savePosition()
 {
     if (!m_resume || !m_request.resume || !m_loaded || m_player->duration() <= 0)
@@ -166,6 +191,7 @@ void PlayerScreenState::dispose()
         debugLog(QStringLiteral("[player] left at ") + clock(m_player->position()));
     m_saveTimer.stop();
     m_player->stop();
+    takeKeys(nullptr, false);
     deleteLater();
 }
 

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QObject>
+#include <QPointer>
+#include <QWindow>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -76,6 +78,9 @@ public:
     // A key as the view got it (Qt key code); true when the screen used it.
     Q_INVOKABLE bool keyPressed(int qtKey, bool autoRepeat);
     Q_INVOKABLE bool keyReleased(int qtKey, bool autoRepeat);
+    // The player takes every key of `window` while `active` (its page is the one shown),
+    // before any element of the window: the page has no focusable elements of its own.
+    Q_INVOKABLE void takeKeys(QWindow* window, bool active);
     // The screen is gone: the position is saved, playback stops, the state deletes itself.
     Q_INVOKABLE void dispose();
     // Keeps the current position (no-op before the file is open or without a key).
@@ -90,6 +95,9 @@ signals:
     // An episode of the torrent was chosen: its position in the episodes.
     void episodeChosen(int index);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void answer(bool resume);
     void loadWhenReady();
@@ -100,6 +108,8 @@ private:
     PlayerState* m_controls;
     QTimer m_saveTimer;
     QVariantList m_heldRanges;
+    QPointer<QWindow> m_window;
+    bool m_keysActive = false;
     std::optional<double> m_offer;
     int m_questionIndex = 0;
     double m_startAt = 0;

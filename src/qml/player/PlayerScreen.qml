@@ -14,9 +14,10 @@ NavigationRoot {
     readonly property MpvPlayer player: screenState.player
     signal closeRequested()
 
-    focus: true
-    Keys.onPressed: (event) => { event.accepted = page.screenState.keyPressed(event.key, event.isAutoRepeat) }
-    Keys.onReleased: (event) => { event.accepted = page.screenState.keyReleased(event.key, event.isAutoRepeat) }
+    // Every key of the window goes to the player while its page is the one shown.
+    readonly property bool shown: StackView.status === StackView.Active || StackView.view === null
+    onShownChanged: screenState.takeKeys(Window.window, shown)
+    Component.onCompleted: screenState.takeKeys(Window.window, shown)
     StackView.onRemoved: screenState.dispose()
 
     Connections {
