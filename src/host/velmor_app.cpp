@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -46,6 +47,7 @@ VelmorApp::VelmorApp(HostOptions options, QObject* parent)
     , m_launcher(std::make_unique<GioUrlLauncher>())
     , m_clipboard(std::make_unique<QtClipboard>())
     , m_host(std::make_unique<HostChannel>())
+    , m_network(std::make_unique<QNetworkAccessManager>())
 {
     // The desktop host answers no channel call: leaving the app closes its window.
     m_host->setExitFallback([this] {
@@ -206,6 +208,7 @@ QCoro::Task<bool> VelmorApp::start()
     deps.host = m_host.get();
     deps.builtinPlayer = true;
     deps.resume = m_resume.get();
+    deps.network = m_network.get();
     m_variants = std::make_unique<VariantsScreenFactory>(deps);
     m_qml->setInitialProperties({
         {QStringLiteral("width"), m_options.width},

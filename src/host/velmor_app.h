@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QUrl>
 
+class QNetworkAccessManager;
+
 #include "engine/api/torrent_engine.h"
 #include "host/host_options.h"
 
@@ -87,6 +89,8 @@ private:
     std::unique_ptr<UrlLauncher> m_launcher;
     std::unique_ptr<Clipboard> m_clipboard;
     std::unique_ptr<HostChannel> m_host;
+    // Asks the TorrServer the user names (Watch on the desktop).
+    std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<HomeScreenState> m_home;
     std::unique_ptr<VariantsScreenFactory> m_variants;
     std::unique_ptr<QQmlApplicationEngine> m_qml;

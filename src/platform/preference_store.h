@@ -59,6 +59,11 @@ inline const QString serviceUrl = QStringLiteral("vmr_service_url");
 inline const QString engineCacheMegabytes = QStringLiteral("pref_engine_cache_mb");
 // The desktop speech recogniser's command line (see command_speech_recognizer.h).
 inline const QString speechCommand = QStringLiteral("vmr_speech_command");
+// A TorrServer on this machine or the network: its address, and the user and password of
+// its basic auth (empty: none).
+inline const QString torrServerUrl = QStringLiteral("vmr_torrserver_url");
+inline const QString torrServerUser = QStringLiteral("vmr_torrserver_user");
+inline const QString torrServerPassword = QStringLiteral("vmr_torrserver_password");
 } // namespace prefs
 
 // What the home screen takes from the store at start; each field only when it applies.

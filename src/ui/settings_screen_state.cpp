@@ -7,6 +7,8 @@
 #include "platform/package_info.h"
 #include "platform/preference_store.h"
 #include "services/app_actions.h"
+#include "services/torrserver_client.h"
+#include "services/torrserver_probe.h"
 #include "services/velmor_updater.h"
 
 namespace velmor {
@@ -59,7 +61,70 @@ void SettingsScreenState::open()
     m_engine = torrServe;
     loadActions();
     m_version = PackageInfo::version();
+    m_torrServerAddress = readTorrServerConfig(*m_store).address;
+    m_probe = new TorrServerProbe(this);
+    connect(m_probe, &TorrServerProbe::answered, this, [this](const QString& version) {
+        m_torrServerAnswer = TorrServerAnswer::Answers;
+        m_torrServerVersion = version;
+        update();
+        emit torrServerChecked();
+    });
+    connect(m_probe, &TorrServerProbe::silent, this, [this] {
+        m_torrServerAnswer = TorrServerAnswer::Silent;
+        update();
+        emit torrServerChecked();
+    });
     update();
+    checkTorrServer();
+}
+
+void SettingsScreenState::checkTorrServer()
+{
+    m_torrServerAnswer = TorrServerAnswer::Checking;
+    m_torrServerVersion.clear();
+    update();
+    m_probe->check(readTorrServerConfig(*m_store));
+}
+
+void SettingsScreenState::setTorrServerAddress(const QString& address)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty())
+        m_store->remove(prefs::torrServerUrl);
+    else
+        m_store->writeString(prefs::torrServerUrl, trimmed);
+    try {
+        m_store->sync();
+    } catch (const std::exception&) {
+    }
+    m_torrServerAddress = readTorrServerConfig(*m_store).address;
+    checkTorrServer();
+}
+
+QString SettingsScreenState::torrServerStatus() const
+{
+    switch (m_torrServerAnswer) {
+    case TorrServerAnswer::Checking:
+        return QStringLiteral("Проверяю TorrServer…");
+    case TorrServerAnswer::Answers:
+        return QStringLiteral("TorrServer ") + m_torrServerVersion + QStringLiteral(" отвечает");
+    case TorrServerAnswer::Silent:
+        break;
+    }
+    return QStringLiteral("TorrServer не отвечает");
+}
+
+QString SettingsScreenState::defaultEngineLine() const
+{
+    switch (m_torrServerAnswer) {
+    case TorrServerAnswer::Checking:
+        break;
+    case TorrServerAnswer::Answers:
+        return QStringLiteral("Пока способ не выбран, «Смотреть» идёт через TorrServer: он отвечает.");
+    case TorrServerAnswer::Silent:
+        return QStringLiteral("Пока способ не выбран, «Смотреть» идёт через встроенный движок: TorrServer не отвечает.");
+    }
+    return QStringLiteral("Пока способ не выбран, «Смотреть» идёт через TorrServer, если он отвечает, иначе через встроенный движок.");
 }
 
 void SettingsScreenState::loadActions()
@@ -71,7 +136,9 @@ void SettingsScreenState::loadActions()
         const auto engine = m_store->readString(prefs::engine);
         m_watchAction = watch.value_or(AppActions::defaultPlayer);
         m_downloadAction = download.value_or(systemChoice);
-        m_engine = engine.value_or(torrServe);
+        // An empty engine is no choice: Watch decides by what answers.
+        m_engineChosen = engine && !engine->isEmpty();
+        m_engine = m_engineChosen ? *engine : torrServe;
     } catch (const std::exception&) {
     }
 }
@@ -153,6 +220,7 @@ void SettingsScreenState::setSort(const QString& key)
 void SettingsScreenState::setEngine(const QString& key)
 {
     m_engine = key;
+    m_engineChosen = true;
     update();
     persist();
 }
@@ -186,7 +254,9 @@ void SettingsScreenState::persist()
     write(prefs::sort, m_sort);
     write(prefs::watchAction, m_watchAction);
     write(prefs::downloadAction, m_downloadAction);
-    write(prefs::engine, m_engine);
+    // Until the user picks one, no engine is stored as chosen (""), so that Watch keeps
+    // choosing by what answers when only another setting changed.
+    write(prefs::engine, m_engineChosen ? m_engine : QString());
     try {
         m_store->sync();
     } catch (const std::exception&) {

@@ -13,6 +13,7 @@
 namespace velmor {
 
 class PreferenceStore;
+class TorrServerProbe;
 
 // State of the settings screen. It starts from what the home screen hands in (its enabled
 // categories and sort key), reads the two actions and the engine from the preference store,
@@ -37,6 +38,11 @@ class SettingsScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString version READ version NOTIFY stateChanged)
     Q_PROPERTY(QString versionLine READ versionLine NOTIFY stateChanged)
     Q_PROPERTY(bool categoriesExpanded READ categoriesExpanded NOTIFY stateChanged)
+    // "Адрес TorrServer": the address as stored (or the default), what its /echo said, and
+    // the engine Watch takes while no engine is chosen.
+    Q_PROPERTY(QString torrServerAddress READ torrServerAddress NOTIFY stateChanged)
+    Q_PROPERTY(QString torrServerStatus READ torrServerStatus NOTIFY stateChanged)
+    Q_PROPERTY(QString defaultEngineLine READ defaultEngineLine NOTIFY stateChanged)
     // The choice tables, in their order on screen: [{ key, label }].
     Q_PROPERTY(QStringList categoryNames READ categoryNames CONSTANT)
     Q_PROPERTY(QVariantList sortOptions READ sortOptions CONSTANT)
@@ -70,6 +76,11 @@ public:
     QString version() const { return m_version; }
     QString versionLine() const;
     bool categoriesExpanded() const { return m_categoriesExpanded; }
+    QString torrServerAddress() const { return m_torrServerAddress; }
+    QString torrServerStatus() const;
+    QString defaultEngineLine() const;
+    // Whether the user has chosen an engine (one is stored); without one, Watch decides.
+    bool engineChosen() const { return m_engineChosen; }
 
     static QStringList categoryNames();
     static QVariantList sortOptions();
@@ -85,6 +96,8 @@ public:
     Q_INVOKABLE void setCategoryChecked(const QString& name, bool checked);
     Q_INVOKABLE void setSort(const QString& key);             // "" counts as "seeds"
     Q_INVOKABLE void setEngine(const QString& key);
+    // Stores the address ("" or only spaces: back to the default) and asks it at once.
+    Q_INVOKABLE void setTorrServerAddress(const QString& address);
     Q_INVOKABLE void setWatchAction(const QString& key);      // "" counts as the default player
     Q_INVOKABLE void setDownloadAction(const QString& key);   // "" counts as "system"
     // "Сбросить действия по умолчанию": the player back to the built-in one, the downloader to
@@ -101,10 +114,13 @@ signals:
     void toastRequested(const QString& text);
     // A key has been handed to the store (in the order they are written).
     void keyWritten(const QString& key);
+    // A check of the TorrServer address has ended.
+    void torrServerChecked();
 
 private:
     void open();
     void loadActions();
+    void checkTorrServer();
     // Writes the five keys one after the other, then reports the change.
     void persist();
     void update() { emit stateChanged(); }
@@ -121,6 +137,13 @@ private:
     QString m_engine;
     QString m_version;
     bool m_categoriesExpanded = false;
+    bool m_engineChosen = false;
+
+    enum class TorrServerAnswer { Checking, Answers, Silent };
+    QString m_torrServerAddress;
+    TorrServerAnswer m_torrServerAnswer = TorrServerAnswer::Checking;
+    QString m_torrServerVersion;
+    TorrServerProbe* m_probe = nullptr;   // a child; created at open
 };
 
 } // namespace velmor

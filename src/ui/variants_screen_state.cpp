@@ -13,11 +13,14 @@
 #include "platform/host_channel.h"
 #include "platform/preference_store.h"
 #include "platform/url_launcher.h"
-#include "services/app_actions.h"
 #include "player/mpv_video_item.h"
+#include "services/app_actions.h"
+#include "services/torrserver_client.h"
 #include "ui/player_screen_state.h"
 #include "ui/stream_road_rules.h"
 #include "ui/tile_data.h"
+#include "ui/torrserver_watch.h"
+#include "ui/watch_engine_choice.h"
 
 namespace velmor {
 namespace {
@@ -42,6 +45,7 @@ std::optional<QString> magnetUri(const QString& link)
 const QString systemChoice = QStringLiteral("system");
 const QString torrServeEngine = QStringLiteral("torrserve");
 const QString anyVideo = QStringLiteral("video/*");
+const QString watchStep = QStringLiteral("watch");
 
 QString noPlayerToast(const QString& label)
 {
@@ -365,10 +369,13 @@ QCoro::Task<> VariantsScreenState::watch(QString magnet)
     Busy busy(*this);
     const QString player = readChoice(prefs::watchAction, AppActions::defaultPlayer);
     const QString label = AppActions::label(player);
-    const QString engine = readChoice(prefs::engine, torrServeEngine);
     m_watchedFile = -1;
     m_watchedLabel.clear();
-    if (engine == torrServeEngine) {
+    const QString stored = readChoice(prefs::engine, QString());
+    if (m_deps.network && choiceAsksTorrServer(stored)) {
+        if (co_await watchByEngineChoice(stored, magnet, player, label))
+            co_return;
+    } else if (stored.isEmpty() || stored == torrServeEngine) {
         co_await openTorrServe(magnet);
         co_return;
     }
@@ -427,11 +434,71 @@ QCoro::Task<> VariantsScreenState::openTorrServe(QString magnet)
     notify(copyMagnet(magnet) ? torrServeToast : badMagnetToast);
 }
 
+QCoro::Task<bool> VariantsScreenState::watchByEngineChoice(QString stored, QString magnet, QString player,
+                                                           QString label)
+{
+    Busy busy(*this);
+    const std::optional<QString> uri = magnetUri(magnet);
+    if (!uri) {
+        logLine("[watch] not a magnet link, not opened: ", magnet);
+        notify(badMagnetToast);
+        co_return true;
+    }
+    // A TorrServe app that the host starts comes first where the user chose it.
+    if (stored == torrServeEngine && m_deps.host
+        && co_await m_deps.host->openExternal(*uri, HostChannel::torrServePackage))
+        co_return true;
+    TorrServerClient client(*m_deps.network, m_deps.store ? readTorrServerConfig(*m_deps.store) : TorrServerConfig{});
+    const bool answers = co_await TorrServerWatch::answers(client);
+    switch (chooseWatchEngine(stored.isEmpty() ? std::nullopt : std::optional<QString>(stored), answers)) {
+    case WatchEngine::TorrServer:
+        co_await watchWithTorrServer(client, *uri, player, label);
+        co_return true;
+    case WatchEngine::Unavailable:
+        notify(copyMagnet(magnet) ? torrServeToast : badMagnetToast);
+        co_return true;
+    case WatchEngine::Builtin:
+        break;
+    }
+    co_return false;
+}
+
+QCoro::Task<> VariantsScreenState::watchWithTorrServer(TorrServerClient& client, QString magnet, QString player,
+                                                       QString label)
+{
+    Busy busy(*this);
+    const RoadTimings& t = m_deps.timings;
+    TorrServerWatch road(*this, client, {t.metadataPoll, t.metadataLimit, t.feeder, t.readyAfter, t.limit},
+                         qs(m_record.title), qs(m_record.posterUrl));
+    std::optional<QString> url;
+    std::optional<TorrServerError> failure;
+    try {
+        url = co_await road.run(magnet);
+    } catch (const TorrServerError& e) {
+        failure = e;
+    } catch (const std::exception& e) {
+        failure = TorrServerError(watchStep, e.what());
+    }
+    if (failure) {
+        logLine("[watch] TorrServer failed at ", failure->step() + QLatin1String(": ") + QString::fromUtf8(failure->what()));
+        if (m_mounted)
+            setPreparing(false);
+        notify(copyMagnet(magnet) ? torrServeToast : badMagnetToast);
+        co_return;
+    }
+    if (!url || !m_mounted)
+        co_return;
+    setPreparing(false);
+    m_torrServerStream = QUrl(*url, QUrl::StrictMode);
+    co_await openStream(*url, magnet, player, label);
+}
+
 QCoro::Task<> VariantsScreenState::openStream(QString url, QString copyText, QString player,
                                               QString label)
 {
     Busy busy(*this);
-    const bool stream = isLocalStream(QUrl(url, QUrl::StrictMode));
+    const QUrl parsed(url, QUrl::StrictMode);
+    const bool stream = isLocalStream(parsed) || (parsed.isValid() && parsed == m_torrServerStream);
     if (player == AppActions::builtinPlayer) {
         if (stream && openPlayer(url, copyText))
             co_return;
@@ -472,10 +539,11 @@ bool VariantsScreenState::openPlayer(const QString& url, const QString& magnet)
 QCoro::Task<bool> VariantsScreenState::openExternal(QString url, QString appId, QString mimeType)
 {
     Busy busy(*this);
-    // Two kinds of address leave the app: magnet links and the engine's local streams.
+    // Three kinds of address leave the app: magnet links, the engine's local streams and the
+    // TorrServer stream this screen prepared.
     const std::optional<QString> uri = magnetUri(url);
     const QUrl parsed(uri ? *uri : url, QUrl::StrictMode);
-    if (!uri && !isLocalStream(parsed)) {
+    if (!uri && !isLocalStream(parsed) && !(parsed.isValid() && parsed == m_torrServerStream)) {
         logLine("[watch] refused to open a link that is neither a magnet nor a local stream: ", url);
         co_return false;
     }

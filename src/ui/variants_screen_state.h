@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QVariantList>
 
+class QNetworkAccessManager;
+
 #include "core/torrent.h"
 #include "engine/api/torrent_engine.h"
 #include "ui/builtin_watch.h"
@@ -22,6 +24,7 @@ class Clipboard;
 class HostChannel;
 class PlayerScreenState;
 class ResumeStore;
+class TorrServerClient;
 class PreferenceStore;
 class UrlLauncher;
 
@@ -33,6 +36,9 @@ struct VariantsDeps {
     UrlLauncher* launcher = nullptr;
     Clipboard* clipboard = nullptr;
     HostChannel* host = nullptr;
+    // TorrServer is asked through it; null on a host whose TorrServe is an app the host
+    // channel starts (Watch then takes that road alone).
+    QNetworkAccessManager* network = nullptr;
     RoadTimings timings;
     RoadClock* clock = nullptr;   // null: the steady clock
     // The in-app player: whether this app offers it, and where it keeps positions.
@@ -108,6 +114,9 @@ public:
     QCoro::Task<> watch(QString magnet);
     QCoro::Task<> download(QString magnet);
     QCoro::Task<> openTorrServe(QString magnet);
+    // Watch through the TorrServer `client` names; failures end in the TorrServe toast with
+    // the magnet link on the clipboard.
+    QCoro::Task<> watchWithTorrServer(TorrServerClient& client, QString magnet, QString player, QString label);
     QCoro::Task<> openStream(QString url, QString copyText, QString player, QString label);
     QCoro::Task<bool> openExternal(QString url, QString appId, QString mimeType);
     // A toast while the screen is shown; nothing once it is gone.
@@ -197,6 +206,9 @@ private:
     QString readChoice(const QString& key, const QString& fallback) const;
     // Plays a local stream in the player screen; false when libmpv is not at hand.
     bool openPlayer(const QString& url, const QString& magnet);
+    // The desktop's engine choice, which asks TorrServer; false when Watch is to go on with
+    // the built-in engine.
+    QCoro::Task<bool> watchByEngineChoice(QString stored, QString magnet, QString player, QString label);
     // Copies a link that passed the magnet check; false (nothing copied) for any other text.
     bool copyMagnet(const QString& magnet);
     void update();
@@ -217,6 +229,8 @@ private:
     qint64 m_rate = 0;
     double m_buffer = 0.0;
     int m_stalledFor = 0;
+    // The TorrServer stream last handed to a player: the one remote address that may leave.
+    QUrl m_torrServerStream;
     QVariantList m_episodes;
     std::unique_ptr<BuiltinWatch> m_builtin;
 };

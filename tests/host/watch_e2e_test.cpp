@@ -16,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,7 @@
 #include "platform/preference_store.h"
 #include "services/search_api.h"
 #include "support/await_task.h"
+#include "support/fake_torrserver.h"
 #include "ui/home_screen_state.h"
 
 namespace velmor::test {
@@ -61,7 +63,7 @@ protected:
         qputenv("XDG_CACHE_HOME", VELMOR_BINARY_DIR "/test-app-cache");
         qunsetenv("VELMOR_SERVICE_URL");
         qputenv("VELMOR_SETTINGS_FILE", m_dir.filePath("prefs.ini").toUtf8());
-        PreferenceStore(m_dir.filePath("prefs.ini")).writeString(prefs::engine, QStringLiteral("embedded"));
+        writePreferences(PreferenceStore(m_dir.filePath("prefs.ini")));
         // The stream goes to the desktop's handler for its type, not to the in-app player.
         PreferenceStore(m_dir.filePath("prefs.ini")).writeString(prefs::watchAction, QStringLiteral("system"));
 
@@ -72,6 +74,86 @@ protected:
         ASSERT_NE(m_window, nullptr);
         m_window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window));
+    }
+
+    // No engine chosen, as on a fresh install; the TorrServer address names a port where
+    // nothing answers, so Watch takes the built-in engine.
+    virtual void writePreferences(PreferenceStore store)
+    {
+        store.writeString(prefs::torrServerUrl, deadAddress());
+        store.sync();
+    }
+
+    static QString deadAddress()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    }
+
+    // Keys only: the demo release in the first video category, then Watch.
+    void pressWatchOnTheDemo()
+    {
+        // Without ffmpeg at build time the demo clips are made on first start; until then
+        // searches answer without them. Wait for them through the embedded service.
+        const QString search = SearchApi::requestUrl(QString(), QStringLiteral("seeds"), QString()).toString();
+        const auto demoListed = [&] {
+            auto pending = fetchAsync(search);
+            return await(pending, 60000) && pending.get().body.find("Демо-ролик") != std::string::npos;
+        };
+        ASSERT_TRUE(waitUntil(demoListed, 600000)) << "no demo releases from " << search.toStdString();
+
+        // Sidebar: the first video category, shown on its own; its first tile is the demo.
+        ASSERT_TRUE(waitUntil([&] { return focusedLabel() == QStringLiteral("Зарубежные фильмы"); }, 60000));
+        key(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !m_app->home()->loading(); }, 60000));
+        key(Qt::Key_Right);
+        ASSERT_TRUE(waitUntil([&] { return !focusedTitle().isEmpty(); }));
+        ASSERT_EQ(focusedTitle(), QStringLiteral("Демо-ролик: испытательная таблица"));
+        key(Qt::Key_Return);
+
+        // The variants screen: down to Watch.
+        ASSERT_TRUE(waitUntil([&] { return find("watchButton") && find("watchButton")->isVisible(); }));
+        // Nothing takes the focus when the screen opens: the first Down lands on the chosen
+        // variant card, then the next card, then Watch.
+        for (const char* next : {"variantCard0", "variantCard1", "watchButton"}) {
+            key(Qt::Key_Down);
+            ASSERT_EQ(focused(), find(next)) << next;
+        }
+        key(Qt::Key_Return);
+    }
+
+    // The URL the test player was given; empty when none came within the bound.
+    QString receivedUrl(std::chrono::milliseconds bound)
+    {
+        if (!waitUntil([&] { return QFile::exists(m_received) && QFileInfo(m_received).size() > 0; }, int(bound.count())))
+            return {};
+        QFile receivedFile(m_received);
+        return receivedFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(receivedFile.readAll()) : QString();
+    }
+
+    static QString demoClipPath()
+    {
+        for (const QString root : {QCoreApplication::applicationDirPath() + "/data/demo", QStringLiteral(VELMOR_BINARY_DIR "/test-app-cache")}) {
+            QDirIterator it(root, {"velmor-demo-table-720p.mkv"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (!path.contains(".partial-"))
+                    return path;
+            }
+        }
+        return {};
+    }
+
+    // mpv plays the URL headless to its end while the event loop runs.
+    static void playsToTheEnd(const QString& url)
+    {
+        QProcess mpv;
+        mpv.start("mpv", {"--no-config", "--vo=null", "--ao=null", "--really-quiet", url});
+        ASSERT_TRUE(mpv.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return mpv.state() == QProcess::NotRunning; }, 120000));
+        EXPECT_EQ(mpv.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(mpv.exitCode(), 0) << mpv.readAllStandardError().toStdString();
     }
 
     void key(Qt::Key k) { QTest::keyClick(m_window, k); }
@@ -103,58 +185,21 @@ protected:
 
 TEST_F(WatchEndToEnd, DemoReleasePlaysThroughTheBuiltInEngineAndTheDefaultPlayer)
 {
-    // Without ffmpeg at build time the demo clips are made on first start; until then searches
-    // answer without them. Wait for them through the embedded service.
-    const QString search = SearchApi::requestUrl(QString(), QStringLiteral("seeds"), QString()).toString();
-    const auto demoListed = [&] {
-        auto pending = fetchAsync(search);
-        return await(pending, 60000) && pending.get().body.find("Демо-ролик") != std::string::npos;
-    };
-    ASSERT_TRUE(waitUntil(demoListed, 600000))
-        << "no demo releases from " << search.toStdString();
-
-    // Sidebar: the first video category, shown on its own; its first tile is the demo.
-    ASSERT_TRUE(waitUntil([&] { return focusedLabel() == QStringLiteral("Зарубежные фильмы"); }, 60000));
-    key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !m_app->home()->loading(); }, 60000));
-    key(Qt::Key_Right);
-    ASSERT_TRUE(waitUntil([&] { return !focusedTitle().isEmpty(); }));
-    ASSERT_EQ(focusedTitle(), QStringLiteral("Демо-ролик: испытательная таблица"));
-    key(Qt::Key_Return);
-
-    // The variants screen: down to Watch.
-    ASSERT_TRUE(waitUntil([&] { return find("watchButton") && find("watchButton")->isVisible(); }));
-    // Nothing takes the focus when the screen opens: the first Down lands on the chosen
-    // variant card, then the next card, then Watch.
-    for (const char* next : {"variantCard0", "variantCard1", "watchButton"}) {
-        key(Qt::Key_Down);
-        ASSERT_EQ(focused(), find(next)) << next;
-    }
     QElapsedTimer clock;
     clock.start();
-    key(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(pressWatchOnTheDemo());
+    const qint64 pressed = clock.elapsed();
 
     // The overlay shows while the stream buffers, then the player gets the URL.
     ASSERT_TRUE(waitUntil([&] { return find("streamingOverlay") && find("streamingOverlay")->isVisible(); }, 10000));
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_received) && QFileInfo(m_received).size() > 0; }, 120000));
-    const qint64 handOver = clock.elapsed();
-    QFile receivedFile(m_received);
-    ASSERT_TRUE(receivedFile.open(QIODevice::ReadOnly));
-    const QString url = QString::fromUtf8(receivedFile.readAll());
+    const QString url = receivedUrl(120s);
+    const qint64 handOver = clock.elapsed() - pressed;
     EXPECT_TRUE(url.startsWith("http://127.0.0.1:")) << url.toStdString();
     EXPECT_TRUE(url.endsWith("velmor-demo-table-720p.mkv")) << url.toStdString();
     EXPECT_FALSE(find("streamingOverlay")->isVisible());
 
     // The URL serves the clip as made at build time (or, without ffmpeg then, on first start).
-    QString clipPath;
-    for (const QString root : {QCoreApplication::applicationDirPath() + "/data/demo", QStringLiteral(VELMOR_BINARY_DIR "/test-app-cache")}) {
-        QDirIterator it(root, {"velmor-demo-table-720p.mkv"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext() && clipPath.isEmpty()) {
-            const QString path = it.next();
-            if (!path.contains(".partial-"))
-                clipPath = path;
-        }
-    }
+    const QString clipPath = demoClipPath();
     QFile clip(clipPath);
     ASSERT_TRUE(clip.open(QIODevice::ReadOnly)) << clipPath.toStdString();
     const QByteArray expected = clip.readAll();
@@ -163,14 +208,38 @@ TEST_F(WatchEndToEnd, DemoReleasePlaysThroughTheBuiltInEngineAndTheDefaultPlayer
     EXPECT_EQ(whole.body.size(), std::size_t(expected.size()));
     EXPECT_TRUE(whole.body == expected.toStdString());
 
-    // mpv plays it headless to the end; the event loop runs meanwhile (the engine serves it).
-    QProcess mpv;
-    mpv.start("mpv", {"--no-config", "--vo=null", "--ao=null", "--really-quiet", url});
-    ASSERT_TRUE(mpv.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return mpv.state() == QProcess::NotRunning; }, 120000));
-    EXPECT_EQ(mpv.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(mpv.exitCode(), 0) << mpv.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(playsToTheEnd(url));
     std::cout << "[ MEASURED ] Watch to hand-over " << handOver << " ms" << std::endl;
+}
+
+// The same fresh install with a TorrServer answering at its address: Watch hands the
+// TorrServer's stream address to the player, and that address plays.
+class WatchThroughTorrServer : public WatchEndToEnd {
+protected:
+    void writePreferences(PreferenceStore store) override
+    {
+        QFile clip(demoClipPath());
+        std::string bytes = "not a clip";
+        if (clip.open(QIODevice::ReadOnly))
+            bytes = clip.readAll().toStdString();
+        m_torrServer.reset(new FakeTorrServer({{"Demo/velmor-demo-table-720p.mkv", bytes}}));
+        store.writeString(prefs::torrServerUrl, QString::fromStdString(m_torrServer->baseUrl()));
+        store.sync();
+    }
+
+    std::unique_ptr<FakeTorrServer> m_torrServer;
+};
+
+TEST_F(WatchThroughTorrServer, AFreshInstallHandsTheTorrServerStreamToThePlayer)
+{
+    ASSERT_NO_FATAL_FAILURE(pressWatchOnTheDemo());
+    const QString url = receivedUrl(60s);
+    const QString streams = QString::fromStdString(m_torrServer->baseUrl()) + QStringLiteral("/stream/velmor-demo-table-720p.mkv?link=");
+    EXPECT_TRUE(url.startsWith(streams)) << url.toStdString();
+    EXPECT_TRUE(url.endsWith(QStringLiteral("&index=1&play"))) << url.toStdString();
+    EXPECT_EQ(m_torrServer->requests().front(), "GET /echo");
+    if (m_torrServer->bytesOf(1) != "not a clip")
+        ASSERT_NO_FATAL_FAILURE(playsToTheEnd(url));
 }
 
 } // namespace

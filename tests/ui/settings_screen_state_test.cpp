@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "platform/package_info.h"
 #include "platform/preference_store.h"
 #include "services/search_api.h"
 #include "services/velmor_updater.h"
+#include "support/fake_torrserver.h"
 #include "support/http_test_server.h"
 #include "support/wait_until.h"
 #include "ui/home_screen_state.h"
@@ -270,3 +272,63 @@ TEST_F(SettingsScreenStateTest, TheUpdateCheckTellsItsOutcomeAfterTheScreenHasCl
 }
 
 } // namespace
+
+TEST_F(SettingsScreenStateTest, AnEngineIsStoredOnlyOnceTheUserPicksOne)
+{
+    auto state = open(iniPath());
+    EXPECT_FALSE(state->engineChosen());
+    state->setSort(QStringLiteral("date"));
+    EXPECT_EQ(stored(QStringLiteral("pref_engine")).toString(), QString()) << "no choice: Watch decides";
+    EXPECT_EQ(state->engine(), QStringLiteral("torrserve")) << "the screen shows the default as before";
+    EXPECT_FALSE(open(iniPath())->engineChosen());
+
+    state->setEngine(QStringLiteral("torrserve"));
+    state->setSort(QStringLiteral("seeds"));
+    EXPECT_EQ(stored(QStringLiteral("pref_engine")).toString(), QStringLiteral("torrserve"));
+    EXPECT_TRUE(open(iniPath())->engineChosen());
+}
+
+TEST_F(SettingsScreenStateTest, TheTorrServerAddressIsCheckedWhenItChanges)
+{
+    velmor::test::FakeTorrServer server({{"film.mkv", "data"}}, "MatriX.131");
+    QString dead;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        dead = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    }
+    auto state = open(iniPath());
+    EXPECT_EQ(state->torrServerAddress(), QStringLiteral("http://127.0.0.1:8090")) << "the default";
+    QSignalSpy checked(state.get(), &SettingsScreenState::torrServerChecked);
+
+    const struct {
+        QString typed;
+        QString address;   // shown and stored afterwards
+        QString status;
+        QString defaultEngine;
+    } cases[] = {
+        {QString::fromStdString(server.baseUrl()) + QStringLiteral("  "), QString::fromStdString(server.baseUrl()),
+         QStringLiteral("TorrServer MatriX.131 отвечает"),
+         QStringLiteral("Пока способ не выбран, «Смотреть» идёт через TorrServer: он отвечает.")},
+        {dead, dead, QStringLiteral("TorrServer не отвечает"),
+         QStringLiteral("Пока способ не выбран, «Смотреть» идёт через встроенный движок: TorrServer не отвечает.")},
+        {QStringLiteral("not an address"), QStringLiteral("not an address"), QStringLiteral("TorrServer не отвечает"),
+         QStringLiteral("Пока способ не выбран, «Смотреть» идёт через встроенный движок: TorrServer не отвечает.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        checked.clear();
+        state->setTorrServerAddress(c.typed);
+        if (checked.count() == 0) {   // an address that is no address ends the check at once
+            EXPECT_EQ(state->torrServerStatus(), QStringLiteral("Проверяю TorrServer…"));
+            ASSERT_TRUE(checked.wait(10000));
+        }
+        EXPECT_EQ(state->torrServerAddress(), c.address);
+        EXPECT_EQ(stored(QStringLiteral("vmr_torrserver_url")).toString(), c.address);
+        EXPECT_EQ(state->torrServerStatus(), c.status);
+        EXPECT_EQ(state->defaultEngineLine(), c.defaultEngine);
+    }
+    state->setTorrServerAddress(QStringLiteral(" "));
+    EXPECT_FALSE(stored(QStringLiteral("vmr_torrserver_url")).isValid()) << "back to the default";
+    EXPECT_EQ(state->torrServerAddress(), QStringLiteral("http://127.0.0.1:8090"));
+}

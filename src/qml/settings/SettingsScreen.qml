@@ -31,6 +31,17 @@ NavigationRoot {
         instruction.closeRequested.connect(() => stack.pop())
     }
 
+    property Popup torrServerDialog: null
+    function openTorrServerDialog() {
+        if (!torrServerDialog)
+            torrServerDialog = torrServerDialogComponent.createObject(page, { settings: settings })
+        torrServerDialog.open()
+    }
+    Component {
+        id: torrServerDialogComponent
+        TorrServerAddressDialog {}
+    }
+
     Component {
         id: instructionPage
         InstructionScreen {}
@@ -196,6 +207,56 @@ NavigationRoot {
             SettingsNote {
                 width: body.width
                 text: "TorrServe — стабильнее и рекомендуется. Встроенный движок в бете: возможны баги. Изменения сохраняются сразу."
+            }
+            SettingsNote {
+                objectName: "defaultEngineLine"
+                width: body.width
+                text: settings.defaultEngineLine
+            }
+
+            // The TorrServer that Watch asks: its address, checked at once.
+            SettingsRow {
+                objectName: "torrServerAddress"
+                width: body.width
+                height: 64
+                onActivated: page.openTorrServerDialog()
+                Column {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
+                    anchors.right: editIcon.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    Text {
+                        width: parent.width
+                        text: "Адрес TorrServer: " + settings.torrServerAddress
+                        textFormat: Text.PlainText
+                        color: Colors.text
+                        font.family: Colors.fontFamily
+                        font.pixelSize: 15
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        objectName: "torrServerStatus"
+                        width: parent.width
+                        text: settings.torrServerStatus
+                        textFormat: Text.PlainText
+                        color: Colors.textSecondary
+                        font.family: Colors.fontFamily
+                        font.pixelSize: 13
+                        elide: Text.ElideRight
+                    }
+                }
+                Text {
+                    id: editIcon
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "edit"
+                    color: Colors.textSecondary
+                    font.family: Colors.iconFamily
+                    font.pixelSize: 20
+                }
             }
 
             // 8. The two actions.
