@@ -13,6 +13,7 @@
 #include "host/velmor_app.h"
 #include "services/velmor_updater.h"
 #include "support/await_task.h"
+#include "support/fake_torrserver.h"
 #include "support/http_test_server.h"
 #include "support/wait_until.h"
 #include "ui/home_screen_state.h"
@@ -231,3 +232,49 @@ TEST_F(SettingsUiTest, InstructionPageLoadsTheBundledPageAndBackReturns)
 }
 
 } // namespace
+
+TEST_F(SettingsUiTest, TheTorrServerAddressIsEditedAndCheckedByRemote)
+{
+    velmor::test::FakeTorrServer torrServer({{"film.mkv", "data"}}, "1.2.3");
+    const QString address = QString::fromStdString(torrServer.baseUrl());
+    start();
+    openSettingsByKeys();
+
+    // The row sits between the engine choice and the player, in both directions.
+    ASSERT_TRUE(pressUntil(Qt::Key_Down, [&] { return focusedName() == QStringLiteral("torrServerAddress"); }));
+    key(Qt::Key_Up);
+    EXPECT_EQ(focusedName(), QStringLiteral("engine:embedded"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(focusedName(), QStringLiteral("torrServerAddress"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(focusedName(), QStringLiteral("playerDropdown"));
+    key(Qt::Key_Up);
+    ASSERT_EQ(focusedName(), QStringLiteral("torrServerAddress"));
+
+    // Select opens the field with the stored address; Back leaves it as it was.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return focusedName() == QStringLiteral("torrServerField"); }));
+    EXPECT_EQ(focused()->property("text").toString(), QStringLiteral("http://127.0.0.1:8090"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(focusedName(), QStringLiteral("torrServerSave"));
+    key(Qt::Key_Left);
+    EXPECT_EQ(focusedName(), QStringLiteral("torrServerCancel"));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return focusedName() == QStringLiteral("torrServerAddress"); }));
+    EXPECT_EQ(settingsState()->property("torrServerAddress").toString(), QStringLiteral("http://127.0.0.1:8090"));
+
+    // Typed and entered: stored and asked at once.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return focusedName() == QStringLiteral("torrServerField"); }));
+    QTest::keySequence(window, QKeySequence::SelectAll);
+    for (const QChar c : address)
+        QTest::keyClick(window, c.toLatin1());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return focusedName() == QStringLiteral("torrServerAddress"); }));
+    EXPECT_EQ(settingsState()->property("torrServerAddress").toString(), address);
+    ASSERT_TRUE(waitUntil([&] {
+        return settingsState()->property("torrServerStatus").toString() == QStringLiteral("TorrServer 1.2.3 отвечает");
+    }, 10s));
+    EXPECT_EQ(settingsState()->property("defaultEngineLine").toString(),
+              QStringLiteral("Пока способ не выбран, «Смотреть» идёт через TorrServer: он отвечает."));
+}
