@@ -256,6 +256,8 @@ TEST_F(SettingsUiTest, TheTorrServerAddressIsEditedAndCheckedByRemote)
     ASSERT_TRUE(waitUntil([&] { return focusedName() == QStringLiteral("torrServerField"); }));
     EXPECT_EQ(focused()->property("text").toString(), QStringLiteral("http://127.0.0.1:8090"));
     key(Qt::Key_Down);
+    EXPECT_EQ(focusedName(), QStringLiteral("torrServerCancel"));
+    key(Qt::Key_Right);
     EXPECT_EQ(focusedName(), QStringLiteral("torrServerSave"));
     key(Qt::Key_Left);
     EXPECT_EQ(focusedName(), QStringLiteral("torrServerCancel"));

@@ -45,20 +45,25 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        const QString received = m_dir.filePath("received-url");
+        // GIO reads the XDG folders once per process: the test player and its association
+        // live in one folder for every test of this program.
+        static QTemporaryDir desktop;
+        ASSERT_TRUE(desktop.isValid());
+        const QString received = desktop.filePath("received-url");
+        QFile::remove(received);
         m_received = received;
         // The test player: writes the URL it was given and ends.
-        const QString player = m_dir.filePath("test-player.sh");
+        const QString player = desktop.filePath("test-player.sh");
         ASSERT_TRUE(writeFile(player, "#!/bin/sh\nprintf '%s' \"$1\" > '" + received.toUtf8() + "'\n"));
         QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ASSERT_TRUE(writeFile(m_dir.filePath("data/applications/velmor-test-player.desktop"),
+        ASSERT_TRUE(writeFile(desktop.filePath("data/applications/velmor-test-player.desktop"),
                               "[Desktop Entry]\nType=Application\nName=VELMOR test player\nExec=" + player.toUtf8()
                                   + " %u\nMimeType=video/x-matroska;video/mp4;\nNoDisplay=true\n"));
-        ASSERT_TRUE(writeFile(m_dir.filePath("config/mimeapps.list"),
+        ASSERT_TRUE(writeFile(desktop.filePath("config/mimeapps.list"),
                               "[Default Applications]\nvideo/x-matroska=velmor-test-player.desktop\n"
                               "video/mp4=velmor-test-player.desktop\n"));
-        qputenv("XDG_DATA_HOME", m_dir.filePath("data").toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_dir.filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", desktop.filePath("data").toUtf8());
+        qputenv("XDG_CONFIG_HOME", desktop.filePath("config").toUtf8());
         // The clips are made once per change of their recipes and kept in the build folder.
         qputenv("XDG_CACHE_HOME", VELMOR_BINARY_DIR "/test-app-cache");
         qunsetenv("VELMOR_SERVICE_URL");
