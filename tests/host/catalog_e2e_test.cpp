@@ -118,6 +118,9 @@ protected:
         qunsetenv("VELMOR_SERVICE_URL");
         qputenv("VELMOR_SETTINGS_FILE", m_dir.filePath("prefs.ini").toUtf8());
         PreferenceStore(m_dir.filePath("prefs.ini")).writeString(prefs::engine, QStringLiteral("embedded"));
+        // The stream goes to the desktop's handler for its type (the test player), not to the
+        // in-app player.
+        PreferenceStore(m_dir.filePath("prefs.ini")).writeString(prefs::watchAction, QStringLiteral("system"));
 
         m_app = std::make_unique<VelmorApp>(HostOptions{});
         ASSERT_TRUE(awaitTask(m_app->start(), 60s));
