@@ -1,6 +1,6 @@
 // The hosted catalog under load, two tools in one:
 //
-//   catalog_load fill --store=SPEC [--releases=1000000]
+//   catalog_load fill --store=STORE [--releases=1000000]
 //       fills a store (sqlite:FILE or postgresql://...) with the generated feed, in pages of
 //       100 releases per transaction as the service imports them;
 //   catalog_load load --urls=URL[,URL...] --viewers=N [--seconds=20]
@@ -36,9 +36,9 @@ std::string option(int argc, char** argv, const std::string& name, const std::st
     return fallback;
 }
 
-int fill(const std::string& spec, int count)
+int fill(const std::string& storeText, int count)
 {
-    const auto store = velmor::catalog::openCatalogStore(spec);
+    const auto store = velmor::catalog::openCatalogStore(storeText);
     const auto releases = velmor::bench::parseAll(velmor::bench::generatedFeed(count));
     const auto start = Clock::now();
     constexpr std::size_t page = 100;
@@ -154,6 +154,6 @@ int main(int argc, char** argv)
             return load(urls, std::stoi(option(argc, argv, "--viewers", "1")),
                         std::stoi(option(argc, argv, "--seconds", "20")));
     }
-    std::fprintf(stderr, "usage: catalog_load fill --store=SPEC [--releases=N] | load --urls=URL[,URL] --viewers=N [--seconds=S]\n");
+    std::fprintf(stderr, "usage: catalog_load fill --store=STORE [--releases=N] | load --urls=URL[,URL] --viewers=N [--seconds=S]\n");
     return 2;
 }

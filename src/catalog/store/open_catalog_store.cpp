@@ -8,14 +8,14 @@
 
 namespace velmor::catalog {
 
-std::unique_ptr<CatalogStore> openCatalogStore(const std::string& spec)
+std::unique_ptr<CatalogStore> openCatalogStore(const std::string& storeText)
 {
-    if (spec.starts_with("postgresql://") || spec.starts_with("postgres://"))
-        return std::make_unique<PgCatalogStore>(spec);
+    if (storeText.starts_with("postgresql://") || storeText.starts_with("postgres://"))
+        return std::make_unique<PgCatalogStore>(storeText);
     constexpr std::string_view sqlite = "sqlite:";
-    if (!spec.starts_with(sqlite) || spec.size() == sqlite.size())
-        throw StoreError("catalog store \"" + spec + "\": expected sqlite:FILE or postgresql://USER@HOST/DATABASE");
-    const std::filesystem::path file = spec.substr(sqlite.size());
+    if (!storeText.starts_with(sqlite) || storeText.size() == sqlite.size())
+        throw StoreError("catalog store \"" + storeText + "\": expected sqlite:FILE or postgresql://USER@HOST/DATABASE");
+    const std::filesystem::path file = storeText.substr(sqlite.size());
     if (file.has_parent_path()) {
         std::error_code error;
         std::filesystem::create_directories(file.parent_path(), error);
