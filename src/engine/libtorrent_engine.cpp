@@ -5,26 +5,21 @@
 #include <libtorrent/session.hpp>
 #include <libtorrent/torrent_info.hpp>
 
-#include <filesystem>
-#include <thread>
-
 #include <unistd.h>
 
 #include <QDir>
-#include <QFuture>
 #include <QMetaObject>
-#include <QPromise>
-#include <QCoroFuture>
 
 #include "engine/cache_cap.h"
-#include "engine/download_rate.h"
 #include "engine/engine_data_folder.h"
 #include "engine/file_choice.h"
 #include "engine/part_file_guard.h"
 #include "engine/piece_deadlines.h"
+#include "engine/session_opening.h"
 #include "engine/stream_controller.h"
 #include "engine/stream_server.h"
 #include "engine/stream_source.h"
+#include "engine/torrent_snapshot.h"
 #include "engine/torrent_session.h"
 
 namespace velmor {
@@ -32,49 +27,6 @@ namespace velmor {
 namespace {
 
 constexpr int kPollMs = 100;
-
-TorrentSnapshot snapshotOf(int id, const std::optional<lt::torrent_status>& status)
-{
-    TorrentSnapshot snapshot;
-    snapshot.id = id;
-    if (!status)
-        return snapshot;
-    snapshot.hasMetadata = status->has_metadata;
-    snapshot.progress = status->progress;   // of the files that are wanted
-    snapshot.downloadRate = downloadRateOf(*status);
-    snapshot.peers = status->num_peers;
-    snapshot.seeds = status->num_seeds;
-    if (status->errc) {
-        snapshot.state = TorrentState::Error;
-        snapshot.errorText = QString::fromStdString(status->errc.message());
-        return snapshot;
-    }
-    switch (status->state) {
-    case lt::torrent_status::checking_files:
-    case lt::torrent_status::checking_resume_data:
-        snapshot.state = TorrentState::Checking;
-        break;
-    case lt::torrent_status::downloading_metadata:
-        snapshot.state = TorrentState::Metadata;
-        break;
-    case lt::torrent_status::finished:
-    case lt::torrent_status::seeding:
-        snapshot.state = TorrentState::Seeding;
-        break;
-    default:   // downloading, and the states libtorrent no longer uses
-        snapshot.state = TorrentState::Downloading;
-        break;
-    }
-    return snapshot;
-}
-
-std::vector<bool> piecesOf(const lt::torrent_status& status, int pieceCount)
-{
-    std::vector<bool> have(static_cast<std::size_t>(pieceCount), false);
-    for (int piece = 0; piece < pieceCount && piece < status.pieces.size(); ++piece)
-        have[piece] = status.pieces.get_bit(piece);
-    return have;
-}
 
 } // namespace
 
@@ -94,70 +46,23 @@ LibtorrentEngine::~LibtorrentEngine()
     m_session.reset();
 }
 
-namespace {
-
-struct MadeSession {
-    std::unique_ptr<EngineDataFolder> ownFolder;
-    std::string dataDir;
-    std::int64_t freeBytes = 0;
-    std::unique_ptr<lt::session> session;
-    std::string error;
-};
-
-// Opens the data folder, then the session. Blocking: runs on a worker thread.
-void makeFolderAndSession(MadeSession& made, const EngineConfig& config, const std::string& ownRoot)
-{
-    if (config.dataDir.isEmpty()) {
-        made.ownFolder = std::make_unique<EngineDataFolder>(ownRoot);
-        made.dataDir = made.ownFolder->path();
-    } else {
-        // A folder the caller chose is theirs to keep safe.
-        made.dataDir = QDir::toNativeSeparators(config.dataDir).toStdString();
-        std::error_code error;
-        std::filesystem::create_directories(made.dataDir, error);
-        if (error)
-            throw EngineError("cannot create the data folder " + made.dataDir + ": " + error.message());
-    }
-    made.freeBytes = freeSpace(made.dataDir);
-    made.session = TorrentSession::makeSession(config);
-}
-
-} // namespace
-
 QCoro::Task<> LibtorrentEngine::start()
 {
     if (m_session)
         co_return;
-    // The data folder (clearing what earlier runs left may take a while) and the libtorrent
-    // session are made on a worker thread, so the caller's thread can go on meanwhile (the
-    // app loads its window); everything else stays on this thread.
-    auto made = std::make_shared<MadeSession>();
-    QPromise<void> promise;
-    QFuture<void> done = promise.future();
-    promise.start();
-    std::thread([made, config = m_config, ownRoot = EngineDataFolder::defaultRoot(),
-                 promise = std::move(promise)]() mutable {
-        try {
-            makeFolderAndSession(*made, config, ownRoot);
-        } catch (const std::exception& error) {
-            made->error = error.what();
-        }
-        promise.finish();
-    }).detach();
-    co_await done;
-    if (!made->session)
-        throw EngineError(made->error);
+    // Everything but the folder and the session stays on this thread.
+    std::unique_ptr<OpenedSession> opened = co_await openSession(m_config, EngineDataFolder::defaultRoot());
     if (m_session)   // started meanwhile by another call
         co_return;
-    auto session = std::make_unique<TorrentSession>(std::move(made->session),
+    auto session = std::make_unique<TorrentSession>(std::move(opened->session),
                                                     [this](lt::alert* alert) { onAlert(alert); });
     auto server = std::make_unique<StreamServer>();
     server->start(m_config.streamPort);
     m_session = std::move(session);
     m_server = std::move(server);
-    m_ownFolder = std::move(made->ownFolder);
-    m_dataDir = QString::fromStdString(made->dataDir);
-    m_freeBytesAtStart = made->freeBytes;
+    m_ownFolder = std::move(opened->ownFolder);
+    m_dataDir = QString::fromStdString(opened->dataDir);
+    m_freeBytesAtStart = opened->freeBytes;
     m_poll.start();
     co_return;
 }
