@@ -15,6 +15,7 @@
 #include "platform/speech_recognizer.h"
 #include "services/favorites_service.h"
 #include "services/search_api.h"
+#include "ui/filter_options.h"
 #include "ui/listening_run.h"
 #include "ui/tile_data.h"
 
@@ -496,85 +497,6 @@ void HomeScreenState::onBackPressed()
         return;
     }
     emit exitRequested();
-}
-
-namespace {
-
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QVariantMap option(const QVariant& key, const QString& label)
-{
-    return {{QStringLiteral("key"), key}, {QStringLiteral("label"), label}};
-}
-
-} // namespace
-
-QVariantList HomeScreenState::sheetCategoryOptions() const
-{
-    // The order of the setting, unlike the menu sheet's fixed table order.
-    QVariantList options{option(QString(), QStringLiteral("Все"))};
-    for (const QString& name : m_enabledCategories)
-        options.append(option(name, name));
-    return options;
-}
-
-QVariantList HomeScreenState::sheetGenreOptions()
-{
-    QVariantList options{option(QString(), QStringLiteral("Все"))};
-    for (const auto& g : vocabulary::genres)
-        options.append(option(QString::number(g.id), qs(g.name)));
-    return options;
-}
-
-QVariantList HomeScreenState::sheetRatingOptions()
-{
-    QVariantList options{option(QVariant(), QStringLiteral("Любой"))};
-    for (double step : vocabulary::ratingSteps)
-        options.append(option(step, QString::fromStdString(vocabulary::ratingStepLabel(step))));
-    return options;
-}
-
-QVariantList HomeScreenState::sheetSizeOptions()
-{
-    QVariantList options;
-    for (const auto& b : vocabulary::sizeBuckets)
-        options.append(option(qs(b.key), qs(b.shortLabel)));
-    return options;
-}
-
-QVariantList HomeScreenState::categoryOptions()
-{
-    QVariantList options{option(QString(), QStringLiteral("Категория: все"))};
-    for (const auto& c : vocabulary::categories)
-        options.append(option(qs(c.name), QStringLiteral("Категория: ") + qs(c.name)));
-    return options;
-}
-
-QVariantList HomeScreenState::genreOptions()
-{
-    QVariantList options{option(QString(), QStringLiteral("Жанр: любой"))};
-    for (const auto& g : vocabulary::genres)
-        options.append(option(QString::number(g.id), QStringLiteral("Жанр: ") + qs(g.name)));
-    return options;
-}
-
-QVariantList HomeScreenState::ratingOptions()
-{
-    QVariantList options{option(QVariant(), QStringLiteral("Любой рейтинг"))};
-    for (double step : vocabulary::ratingSteps)
-        options.append(option(step, QString::fromStdString(vocabulary::ratingStepLabel(step))));
-    return options;
-}
-
-QVariantList HomeScreenState::sizeOptions()
-{
-    QVariantList options;
-    for (const auto& b : vocabulary::sizeBuckets)
-        options.append(option(qs(b.key), qs(b.label)));
-    return options;
 }
 
 } // namespace velmor

@@ -14,6 +14,7 @@
 #include "core/content_plan.h"
 #include "core/torrent.h"
 #include "ui/content_model.h"
+#include "ui/filter_options.h"
 
 namespace velmor {
 
@@ -148,14 +149,14 @@ public:
     int columns() const { return m_columns; }
     QVariantList rubrics() const;
     QVariantList menu() const;
-    static QVariantList categoryOptions();
-    static QVariantList genreOptions();
-    static QVariantList ratingOptions();
-    static QVariantList sizeOptions();
-    QVariantList sheetCategoryOptions() const;
-    static QVariantList sheetGenreOptions();
-    static QVariantList sheetRatingOptions();
-    static QVariantList sheetSizeOptions();
+    static QVariantList categoryOptions() { return filter_options::categories(); }
+    static QVariantList genreOptions() { return filter_options::genres(); }
+    static QVariantList ratingOptions() { return filter_options::ratings(); }
+    static QVariantList sizeOptions() { return filter_options::sizes(); }
+    QVariantList sheetCategoryOptions() const { return filter_options::sheetCategories(m_enabledCategories); }
+    static QVariantList sheetGenreOptions() { return filter_options::sheetGenres(); }
+    static QVariantList sheetRatingOptions() { return filter_options::sheetRatings(); }
+    static QVariantList sheetSizeOptions() { return filter_options::sheetSizes(); }
 
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }

@@ -10,6 +10,7 @@
 #include "services/torrserver_client.h"
 #include "services/torrserver_probe.h"
 #include "services/velmor_updater.h"
+#include "ui/filter_options.h"
 
 namespace velmor {
 namespace {
@@ -17,15 +18,8 @@ namespace {
 const QString systemChoice = QStringLiteral("system");
 const QString torrServe = QStringLiteral("torrserve");
 
-QString qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QVariantMap option(const QString& key, const QString& label)
-{
-    return {{QStringLiteral("key"), key}, {QStringLiteral("label"), label}};
-}
+using filter_options::option;
+using filter_options::qs;
 
 } // namespace
 
@@ -158,10 +152,7 @@ QStringList SettingsScreenState::categoryNames()
 
 QVariantList SettingsScreenState::sortOptions()
 {
-    QVariantList options;
-    for (const auto& sort : vocabulary::sortKeys)
-        options.append(option(qs(sort.key), qs(sort.label)));
-    return options;
+    return filter_options::sorts();
 }
 
 QVariantList SettingsScreenState::engineOptions()

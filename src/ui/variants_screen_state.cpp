@@ -16,6 +16,7 @@
 #include "player/mpv_video_item.h"
 #include "services/app_actions.h"
 #include "services/torrserver_client.h"
+#include "ui/filter_options.h"
 #include "ui/player_screen_state.h"
 #include "ui/stream_road_rules.h"
 #include "ui/tile_data.h"
@@ -25,10 +26,7 @@
 namespace velmor {
 namespace {
 
-QString qs(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+using filter_options::qs;
 
 // Only a link that reads as a magnet link may leave the app; the variant's field comes from
 // the network and could name any scheme. Other apps and the engine get it as a valid URI
