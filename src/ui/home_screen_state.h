@@ -13,14 +13,15 @@
 
 #include "core/content_plan.h"
 #include "core/torrent.h"
+#include "ui/back_to_exit.h"
 #include "ui/content_model.h"
 #include "ui/filter_options.h"
+#include "ui/voice_search.h"
 
 namespace velmor {
 
 class ListeningRun;
 class PreferenceStore;
-class SpeechRecognizer;
 
 // State of the catalog home screen: settings copies, the loaded records, loading and error
 // state, and the client-side filters. Every change is one state update: fields change, then
@@ -64,14 +65,11 @@ class HomeScreenState : public QObject {
 public:
     static inline const QString loadErrorText = QStringLiteral(
         "Не удалось загрузить раздачи. Проверьте интернет и нажмите «Повторить».");
-    static inline const QString backToastText = QStringLiteral("Нажмите два раза, чтобы закрыть приложение");
-    static inline const QString speechUnavailableText =
-        QStringLiteral("Распознавание речи недоступно (нет разрешения/сервиса)");
-    // A second Back within this window (microseconds) closes the app.
-    static constexpr qint64 backWindowUs = 2'000'000;
-    // Wall-clock time in microseconds since the epoch.
-    using Clock = std::function<qint64()>;
-    using SpeechFactory = std::function<std::unique_ptr<SpeechRecognizer>()>;
+    static inline const QString backToastText = BackToExit::toastText;
+    static inline const QString speechUnavailableText = VoiceSearch::unavailableText;
+    static constexpr qint64 backWindowUs = BackToExit::windowUs;
+    using Clock = BackToExit::Clock;
+    using SpeechFactory = VoiceSearch::SpeechFactory;
 
     // The store is read at start; it must outlive this object.
     explicit HomeScreenState(PreferenceStore& store, QObject* parent = nullptr);
@@ -124,17 +122,18 @@ public:
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString& text);
 
-    // One voice search: a listening dialog (listeningStarted), then the recogniser's events.
-    Q_INVOKABLE void startVoiceSearch();
-    QCoro::Task<> voiceSearch();
+    // One voice search: a listening dialog (listeningStarted), then the recogniser's events;
+    // the words heard are searched for.
+    Q_INVOKABLE void startVoiceSearch() { m_voice.run(); }
+    QCoro::Task<> voiceSearch() { return m_voice.run(); }
     // The recogniser is created at the first voice search; tests choose which.
-    void setSpeechFactory(SpeechFactory factory) { m_speechFactory = std::move(factory); }
+    void setSpeechFactory(SpeechFactory factory) { m_voice.setSpeechFactory(std::move(factory)); }
 
     // A Back that reached the home screen: the first shows a toast, a second one within
     // two seconds asks to close the app (exitRequested).
-    Q_INVOKABLE void onBackPressed();
-    std::optional<qint64> lastBackPress() const { return m_lastBackPress; }
-    void setClock(Clock clock) { m_clock = std::move(clock); }
+    Q_INVOKABLE void onBackPressed() { m_backToExit.press(); }
+    std::optional<qint64> lastBackPress() const { return m_backToExit.lastPress(); }
+    void setClock(Clock clock) { m_backToExit.setClock(std::move(clock)); }
 
     QString genreKey() const;
     QVariant minRating() const;
@@ -209,10 +208,8 @@ private:
     std::vector<CategoryAnswer> m_categoryAnswers;
     QSet<QString> m_favTitles;
     QString m_searchText;
-    std::optional<qint64> m_lastBackPress;
-    Clock m_clock;
-    SpeechFactory m_speechFactory;
-    std::unique_ptr<SpeechRecognizer> m_speech;
+    VoiceSearch m_voice;
+    BackToExit m_backToExit;
 
     ContentPlan m_plan;
     ContentModel m_content;
