@@ -1,22 +1,19 @@
 #include "ui/variants_screen_state.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QCoroSignal>
 #include <QQmlEngine>
 
 #include "core/info_hash.h"
-#include "core/magnet_link.h"
-#include "platform/clipboard.h"
 #include "platform/debug_log.h"
 #include "platform/host_channel.h"
 #include "platform/preference_store.h"
-#include "platform/url_launcher.h"
 #include "player/mpv_video_item.h"
 #include "services/app_actions.h"
 #include "services/torrserver_client.h"
 #include "ui/filter_options.h"
+#include "ui/link_handoff.h"
 #include "ui/player_screen_state.h"
 #include "ui/stream_road_rules.h"
 #include "ui/tile_data.h"
@@ -27,17 +24,6 @@ namespace velmor {
 namespace {
 
 using filter_options::qs;
-
-// Only a link that reads as a magnet link may leave the app; the variant's field comes from
-// the network and could name any scheme. Other apps and the engine get it as a valid URI
-// (indexers send names with raw spaces and "|"); nothing when it is not a magnet link.
-std::optional<QString> magnetUri(const QString& link)
-{
-    const std::optional<std::string> uri = normalizedMagnet(link.toStdString());
-    if (!uri)
-        return std::nullopt;
-    return QString::fromStdString(*uri);
-}
 
 // Texts used inside coroutines (GCC 12 cannot compile QStringLiteral there).
 const QString systemChoice = QStringLiteral("system");
@@ -53,13 +39,6 @@ QString noPlayerToast(const QString& label)
 QString copiedToast(const QString& label)
 {
     return label + QStringLiteral(": magnet скопирован в буфер");
-}
-
-// The engine's local stream: plain http on this machine.
-bool isLocalStream(const QUrl& url)
-{
-    return url.isValid() && url.scheme() == QLatin1String("http")
-           && (url.host() == QLatin1String("127.0.0.1") || url.host() == QLatin1String("localhost"));
 }
 
 void logLine(const char* text, const QString& detail)
@@ -85,6 +64,7 @@ VariantsScreenState::VariantsScreenState(Torrent record, VariantsDeps deps, QObj
     : QObject(parent)
     , m_record(std::move(record))
     , m_deps(std::move(deps))
+    , m_handoff(m_deps.launcher, m_deps.clipboard)
 {
     if (m_deps.engine)
         m_builtin = std::make_unique<BuiltinWatch>(*m_deps.engine, *this, m_deps.timings, m_deps.clock);
@@ -123,25 +103,6 @@ QVariantList VariantsScreenState::genreIds() const
     return ids;
 }
 
-QVariantList VariantsScreenState::variants() const
-{
-    QVariantList list;
-    for (const TorrentVariant& v : m_record.variants) {
-        list.append(QVariantMap{
-            {QStringLiteral("size"), v.size.empty() ? QStringLiteral("—") : qs(v.size)},
-            {QStringLiteral("quality"), v.quality.empty() ? QStringLiteral("раздача") : qs(v.quality)},
-            {QStringLiteral("seeders"), QVariant::fromValue<qint64>(v.seeders)},
-            {QStringLiteral("leechers"), QVariant::fromValue<qint64>(v.leechers)},
-        });
-    }
-    return list;
-}
-
-QString VariantsScreenState::heading() const
-{
-    return QStringLiteral("Варианты раздач (%1)").arg(variantCount());
-}
-
 bool VariantsScreenState::showSizeChip() const
 {
     return variantCount() <= 1 && !bestSize().isEmpty();
@@ -150,18 +111,6 @@ bool VariantsScreenState::showSizeChip() const
 QString VariantsScreenState::bestSize() const
 {
     return m_record.variants.empty() ? QString() : qs(m_record.best().size);
-}
-
-QString VariantsScreenState::seedsText() const
-{
-    const qint64 seeds = m_record.variants.empty() ? 0 : m_record.best().seeders;
-    return QString::number(seeds) + QStringLiteral(" сидов");
-}
-
-QString VariantsScreenState::peersText() const
-{
-    const qint64 peers = m_record.variants.empty() ? 0 : m_record.best().leechers;
-    return QString::number(peers) + QStringLiteral(" пиров");
 }
 
 QString VariantsScreenState::selectedMagnet() const
@@ -217,31 +166,6 @@ void VariantsScreenState::setStalledFor(int seconds)
         return;
     m_stalledFor = seconds;
     update();
-}
-
-QString VariantsScreenState::stallText() const
-{
-    if (m_stalledFor <= 0)
-        return {};
-    return QStringLiteral("Раздача не отдаёт данные уже %1 с").arg(m_stalledFor);
-}
-
-QString VariantsScreenState::bufferText() const
-{
-    return QStringLiteral("Буферизация: %1%").arg(std::lround(m_buffer * 100));
-}
-
-QString VariantsScreenState::fmtBytes(double bytes)
-{
-    if (bytes < 1)
-        return QStringLiteral("0 B");
-    static const char* const units[] = {"B", "KB", "MB", "GB"};
-    int steps = 0;
-    while (bytes >= 1024 && steps < 3) {
-        bytes /= 1024;
-        ++steps;
-    }
-    return QString::number(bytes, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[steps]);
 }
 
 // ---- The episode dialog ----
@@ -347,21 +271,6 @@ QString VariantsScreenState::readChoice(const QString& key, const QString& fallb
     return fallback;
 }
 
-bool VariantsScreenState::copyMagnet(const QString& magnet)
-{
-    // Text from the network reaches the clipboard only when it reads as a magnet link.
-    if (!magnetUri(magnet))
-        return false;
-    if (!m_deps.clipboard)
-        return true;
-    try {
-        m_deps.clipboard->setText(magnet);
-    } catch (...) {
-        // The toast tells the user all the same.
-    }
-    return true;
-}
-
 QCoro::Task<> VariantsScreenState::watch(QString magnet)
 {
     Busy busy(*this);
@@ -377,7 +286,7 @@ QCoro::Task<> VariantsScreenState::watch(QString magnet)
         co_await openTorrServe(magnet);
         co_return;
     }
-    const std::optional<QString> uri = magnetUri(magnet);
+    const std::optional<QString> uri = LinkHandoff::magnetUri(magnet);
     if (!uri) {
         logLine("[watch] not a magnet link, not opened: ", magnet);
         notify(badMagnetToast);
@@ -422,21 +331,21 @@ QCoro::Task<> VariantsScreenState::openTorrServe(QString magnet)
 {
     Busy busy(*this);
     bool opened = false;
-    const std::optional<QString> uri = magnetUri(magnet);
+    const std::optional<QString> uri = LinkHandoff::magnetUri(magnet);
     if (!uri)
         logLine("[watch] not a magnet link, not handed to TorrServe: ", magnet);
     else if (m_deps.host)
         opened = co_await m_deps.host->openExternal(*uri, HostChannel::torrServePackage);
     if (opened)
         co_return;
-    notify(copyMagnet(magnet) ? torrServeToast : badMagnetToast);
+    notify(m_handoff.copyMagnet(magnet) ? torrServeToast : badMagnetToast);
 }
 
 QCoro::Task<bool> VariantsScreenState::watchByEngineChoice(QString stored, QString magnet, QString player,
                                                            QString label)
 {
     Busy busy(*this);
-    const std::optional<QString> uri = magnetUri(magnet);
+    const std::optional<QString> uri = LinkHandoff::magnetUri(magnet);
     if (!uri) {
         logLine("[watch] not a magnet link, not opened: ", magnet);
         notify(badMagnetToast);
@@ -453,7 +362,7 @@ QCoro::Task<bool> VariantsScreenState::watchByEngineChoice(QString stored, QStri
         co_await watchWithTorrServer(client, *uri, player, label);
         co_return true;
     case WatchEngine::Unavailable:
-        notify(copyMagnet(magnet) ? torrServeToast : badMagnetToast);
+        notify(m_handoff.copyMagnet(magnet) ? torrServeToast : badMagnetToast);
         co_return true;
     case WatchEngine::Builtin:
         break;
@@ -481,13 +390,13 @@ QCoro::Task<> VariantsScreenState::watchWithTorrServer(TorrServerClient& client,
         logLine("[watch] TorrServer failed at ", failure->step() + QLatin1String(": ") + QString::fromUtf8(failure->what()));
         if (m_mounted)
             setPreparing(false);
-        notify(copyMagnet(magnet) ? torrServeToast : badMagnetToast);
+        notify(m_handoff.copyMagnet(magnet) ? torrServeToast : badMagnetToast);
         co_return;
     }
     if (!url || !m_mounted)
         co_return;
     setPreparing(false);
-    m_torrServerStream = QUrl(*url, QUrl::StrictMode);
+    m_handoff.allowTorrServerStream(QUrl(*url, QUrl::StrictMode));
     co_await openStream(*url, magnet, player, label);
 }
 
@@ -496,7 +405,7 @@ QCoro::Task<> VariantsScreenState::openStream(QString url, QString copyText, QSt
 {
     Busy busy(*this);
     const QUrl parsed(url, QUrl::StrictMode);
-    const bool stream = isLocalStream(parsed) || (parsed.isValid() && parsed == m_torrServerStream);
+    const bool stream = m_handoff.isStream(parsed);
     if (player == AppActions::builtinPlayer) {
         if (stream && openPlayer(url, copyText))
             co_return;
@@ -509,7 +418,7 @@ QCoro::Task<> VariantsScreenState::openStream(QString url, QString copyText, QSt
     // The chosen player is missing: the stream still plays, inside the app.
     if (stream && m_mounted && openPlayer(url, copyText))
         co_return;
-    notify(copyMagnet(copyText) ? noPlayerToast(label) : badMagnetToast);
+    notify(m_handoff.copyMagnet(copyText) ? noPlayerToast(label) : badMagnetToast);
 }
 
 bool VariantsScreenState::openPlayer(const QString& url, const QString& magnet)
@@ -537,22 +446,7 @@ bool VariantsScreenState::openPlayer(const QString& url, const QString& magnet)
 QCoro::Task<bool> VariantsScreenState::openExternal(QString url, QString appId, QString mimeType)
 {
     Busy busy(*this);
-    // Three kinds of address leave the app: magnet links, the engine's local streams and the
-    // TorrServer stream this screen prepared.
-    const std::optional<QString> uri = magnetUri(url);
-    const QUrl parsed(uri ? *uri : url, QUrl::StrictMode);
-    if (!uri && !isLocalStream(parsed) && !(parsed.isValid() && parsed == m_torrServerStream)) {
-        logLine("[watch] refused to open a link that is neither a magnet nor a local stream: ", url);
-        co_return false;
-    }
-    if (!m_deps.launcher)
-        co_return false;
-    try {
-        co_return co_await m_deps.launcher->openExternal(parsed, appId, mimeType);
-    } catch (const std::exception& e) {
-        logLine("[watch] launcher failed: ", QString::fromUtf8(e.what()));
-        co_return false;
-    }
+    co_return co_await m_handoff.open(url, appId, mimeType);
 }
 
 QCoro::Task<> VariantsScreenState::download(QString magnet)
@@ -560,11 +454,11 @@ QCoro::Task<> VariantsScreenState::download(QString magnet)
     Busy busy(*this);
     const QString downloader = readChoice(prefs::downloadAction, systemChoice);
     const QString label = AppActions::label(downloader);
-    if (!magnetUri(magnet))
+    if (!LinkHandoff::magnetUri(magnet))
         logLine("[watch] not a magnet link, not opened: ", magnet);
     else if (co_await openExternal(magnet, downloader, QString()))
         co_return;
-    notify(copyMagnet(magnet) ? copiedToast(label) : badMagnetToast);
+    notify(m_handoff.copyMagnet(magnet) ? copiedToast(label) : badMagnetToast);
 }
 
 } // namespace velmor

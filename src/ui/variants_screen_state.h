@@ -16,6 +16,8 @@ class QNetworkAccessManager;
 #include "core/torrent.h"
 #include "engine/api/torrent_engine.h"
 #include "ui/builtin_watch.h"
+#include "ui/link_handoff.h"
+#include "ui/variant_texts.h"
 #include "ui/watch_road.h"
 
 namespace velmor {
@@ -134,7 +136,7 @@ public:
     QString prettyEpisode(const QString& name, int position) const;
 
     // A byte count as text: one decimal and "B", "KB", "MB" or "GB" in steps of 1024.
-    static QString fmtBytes(double bytes);
+    static QString fmtBytes(double bytes) { return variant_texts::bytes(bytes); }
     Q_INVOKABLE QString formatBytes(double bytes) const { return fmtBytes(bytes); }
 
     QString title() const;
@@ -143,15 +145,15 @@ public:
     QString overview() const;
     bool hasOverview() const { return !m_record.overview.empty(); }
     double rating() const { return m_record.rating; }
-    QVariantList variants() const;
+    QVariantList variants() const { return variant_texts::rows(m_record); }
     int variantCount() const { return static_cast<int>(m_record.variants.size()); }
-    QString heading() const;
+    QString heading() const { return variant_texts::heading(variantCount()); }
     bool showVariantsChip() const { return variantCount() > 1; }
     bool showSizeChip() const;
     bool showRatingChip() const { return m_record.rating > 0; }
     QString bestSize() const;
-    QString seedsText() const;
-    QString peersText() const;
+    QString seedsText() const { return variant_texts::seeds(m_record); }
+    QString peersText() const { return variant_texts::peers(m_record); }
 
     int selected() const { return m_selected; }
     void setSelected(int index);
@@ -165,12 +167,12 @@ public:
     void setRate(qint64 rate) override;
     double buffer() const { return m_buffer; }
     void setBuffer(double buffer) override;
-    QString bufferText() const;
+    QString bufferText() const { return variant_texts::buffer(m_buffer); }
     QString rateText() const { return fmtBytes(double(m_rate)) + QStringLiteral("/с"); }
     // How long the stream being prepared has had no data, in seconds; 0 while data comes.
     int stalledFor() const { return m_stalledFor; }
     void setStalledFor(int seconds) override;
-    QString stallText() const;
+    QString stallText() const { return variant_texts::stall(m_stalledFor); }
 
     // The magnet link of the selected variant; "" when the record has no variants.
     QString selectedMagnet() const;
@@ -209,8 +211,6 @@ private:
     // The desktop's engine choice, which asks TorrServer; false when Watch is to go on with
     // the built-in engine.
     QCoro::Task<bool> watchByEngineChoice(QString stored, QString magnet, QString player, QString label);
-    // Copies a link that passed the magnet check; false (nothing copied) for any other text.
-    bool copyMagnet(const QString& magnet);
     void update();
 
     Torrent m_record;
@@ -229,8 +229,8 @@ private:
     qint64 m_rate = 0;
     double m_buffer = 0.0;
     int m_stalledFor = 0;
-    // The TorrServer stream last handed to a player: the one remote address that may leave.
-    QUrl m_torrServerStream;
+    // What may leave the app: the magnet check, the streams, the launcher and clipboard.
+    LinkHandoff m_handoff;
     QVariantList m_episodes;
     std::unique_ptr<BuiltinWatch> m_builtin;
 };
