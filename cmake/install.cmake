@@ -52,9 +52,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps finds our own libraries in lib/velmor through the RUNPATH.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
-# QML modules are loaded at run time, so no linker dependency names them.
+# QML modules and libmpv (the in-app player) are loaded at run time, so no linker
+# dependency names them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qml6-module-qtquick, qml6-module-qtquick-window, qml6-module-qtquick-layouts, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtqml-workerscript, qml6-module-qt5compat-graphicaleffects, qml6-module-qtquick-shapes, qml6-module-qtqml, qml6-module-qtwebengine, qt6-qpa-plugins, libqt6svg6, fonts-inter, fonts-material-design-icons-iconfont")
+  "qml6-module-qtquick, qml6-module-qtquick-window, qml6-module-qtquick-layouts, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtqml-workerscript, qml6-module-qt5compat-graphicaleffects, qml6-module-qtquick-shapes, qml6-module-qtqml, qml6-module-qtwebengine, qt6-qpa-plugins, libqt6svg6, fonts-inter, fonts-material-design-icons-iconfont, libmpv2")
 # Gamepads: SDL is opened at run time when present, so it is recommended, not required.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 include(CPack)

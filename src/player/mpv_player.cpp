@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include <mpv/client.h>
-
 #include <QMetaObject>
 
 #include "player/mpv_tracks.h"
@@ -23,17 +21,18 @@ MpvPlayer::MpvPlayer(Options options, QObject* parent)
 {
     if (!m_core)
         return;
-    mpv_handle* h = m_core.get();
-    mpv_observe_property(h, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(h, Duration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(h, Pause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(h, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(h, CacheBuffering, "cache-buffering-state", MPV_FORMAT_INT64);
-    mpv_observe_property(h, TrackList, "track-list", MPV_FORMAT_NODE);
-    mpv_observe_property(h, EofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_handle* h = m_core->handle();
+    const MpvApi& mpv = m_core->api();
+    mpv.observeProperty(h, TimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv.observeProperty(h, Duration, "duration", MPV_FORMAT_DOUBLE);
+    mpv.observeProperty(h, Pause, "pause", MPV_FORMAT_FLAG);
+    mpv.observeProperty(h, PausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv.observeProperty(h, CacheBuffering, "cache-buffering-state", MPV_FORMAT_INT64);
+    mpv.observeProperty(h, TrackList, "track-list", MPV_FORMAT_NODE);
+    mpv.observeProperty(h, EofReached, "eof-reached", MPV_FORMAT_FLAG);
     // Called on one of mpv's threads: only hand a drain to the UI thread. A drain queued
     // for a player that is gone by then is dropped with the player's posted events.
-    mpv_set_wakeup_callback(h, [](void* self) {
+    mpv.setWakeupCallback(h, [](void* self) {
         QMetaObject::invokeMethod(static_cast<MpvPlayer*>(self), "drainEvents", Qt::QueuedConnection);
     }, this);
 }
@@ -42,7 +41,7 @@ MpvPlayer::~MpvPlayer()
 {
     if (!m_core)
         return;
-    mpv_set_wakeup_callback(m_core.get(), nullptr, nullptr);
+    m_core->api().setWakeupCallback(m_core->handle(), nullptr, nullptr);
     command({"stop"});
 }
 
@@ -52,7 +51,7 @@ void MpvPlayer::command(std::initializer_list<const char*> args)
         return;
     std::vector<const char*> list(args);
     list.push_back(nullptr);
-    mpv_command_async(m_core.get(), 0, list.data());
+    m_core->api().commandAsync(m_core->handle(), 0, list.data());
 }
 
 void MpvPlayer::load(const QUrl& url, double startSeconds)
@@ -61,7 +60,7 @@ void MpvPlayer::load(const QUrl& url, double startSeconds)
         return;
     m_errorText.clear();
     const QByteArray start = QByteArray::number(startSeconds > 0 ? startSeconds : 0, 'f', 3);
-    mpv_set_property_string(m_core.get(), "start", start.constData());
+    m_core->api().setPropertyString(m_core->handle(), "start", start.constData());
     const QByteArray target = url.isLocalFile() ? url.toLocalFile().toUtf8() : url.toEncoded();
     command({"loadfile", target.constData(), "replace"});
 }
@@ -71,7 +70,7 @@ void MpvPlayer::setPaused(bool paused)
     if (!m_core)
         return;
     int flag = paused ? 1 : 0;
-    mpv_set_property_async(m_core.get(), 0, "pause", MPV_FORMAT_FLAG, &flag);
+    m_core->api().setPropertyAsync(m_core->handle(), 0, "pause", MPV_FORMAT_FLAG, &flag);
     // Shown at once, so that a second key right after the first toggles back; mpv's own
     // report follows.
     if (paused != m_paused) {
@@ -103,7 +102,7 @@ void MpvPlayer::stop()
     command({"stop"});
 }
 
-QString MpvPlayer::failureText(int mpvError)
+QString MpvPlayer::failureText(int mpvError, const QString& mpvReason)
 {
     switch (mpvError) {
     case MPV_ERROR_LOADING_FAILED:
@@ -113,7 +112,7 @@ QString MpvPlayer::failureText(int mpvError)
     case MPV_ERROR_NOTHING_TO_PLAY:
         return QStringLiteral("В файле нет ни видео, ни звука, которые можно воспроизвести.");
     default:
-        return QStringLiteral("Ошибка воспроизведения: ") + QString::fromUtf8(mpv_error_string(mpvError));
+        return QStringLiteral("Ошибка воспроизведения: ") + mpvReason;
     }
 }
 
@@ -122,7 +121,7 @@ void MpvPlayer::drainEvents()
     if (!m_core)
         return;
     for (;;) {
-        mpv_event* event = mpv_wait_event(m_core.get(), 0);
+        mpv_event* event = m_core->api().waitEvent(m_core->handle(), 0);
         switch (event->event_id) {
         case MPV_EVENT_NONE:
             return;
@@ -138,8 +137,9 @@ void MpvPlayer::drainEvents()
         case MPV_EVENT_END_FILE: {
             const auto* end = static_cast<mpv_event_end_file*>(event->data);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
-                m_errorText = failureText(end->error);
-                emit failed(m_errorText, QString::fromUtf8(mpv_error_string(end->error)));
+                const QString reason = QString::fromUtf8(m_core->api().errorString(end->error));
+                m_errorText = failureText(end->error, reason);
+                emit failed(m_errorText, reason);
             }
             break;
         }

@@ -58,8 +58,9 @@ public:
     // Each track: {id (int), type ("audio", "sub", "video"), label, selected (bool)}.
     QVariantList tracks() const { return m_tracks; }
     QString errorText() const { return m_errorText; }
-    // The viewer's text for one of libmpv's error codes.
-    static QString failureText(int mpvError);
+    // The viewer's text for one of libmpv's error codes; `mpvReason` (mpv's own words for
+    // it) ends the text of a code without one of ours.
+    static QString failureText(int mpvError, const QString& mpvReason = {});
 
 signals:
     void positionChanged();

@@ -2,8 +2,6 @@
 
 #include <mutex>
 
-#include <mpv/render_gl.h>
-
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QQuickWindow>
@@ -65,7 +63,7 @@ public:
     ~MpvRenderer() override
     {
         if (m_context)
-            mpv_render_context_free(m_context);
+            m_core->api().renderContextFree(m_context);
     }
 
     void synchronize(QQuickFramebufferObject* item) override
@@ -75,7 +73,7 @@ public:
         if (core == m_core)
             return;
         if (m_context) {
-            mpv_render_context_free(m_context);
+            m_core->api().renderContextFree(m_context);
             m_context = nullptr;
         }
         m_core = std::move(core);
@@ -103,8 +101,8 @@ public:
             {MPV_RENDER_PARAM_FLIP_Y, &flipY},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        const bool newFrame = mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME;
-        mpv_render_context_render(m_context, params);
+        const bool newFrame = m_core->api().renderContextUpdate(m_context) & MPV_RENDER_UPDATE_FRAME;
+        m_core->api().renderContextRender(m_context, params);
         if (newFrame)
             m_relay->frameDrawn();
     }
@@ -119,12 +117,12 @@ private:
             {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (mpv_render_context_create(&m_context, m_core.get(), params) < 0) {
+        if (m_core->api().renderContextCreate(&m_context, m_core->handle(), params) < 0) {
             m_context = nullptr;
             m_core.reset();   // no second try for this core
             return false;
         }
-        mpv_render_context_set_update_callback(m_context, [](void* relay) {
+        m_core->api().renderContextSetUpdateCallback(m_context, [](void* relay) {
             static_cast<FrameRelay*>(relay)->requestUpdate();
         }, m_relay.get());
         m_relay->drawing();
