@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/download_rate.h"
+#include "engine/held_ranges.h"
 #include "engine/media_duration.h"
 #include "engine/stream_source.h"
 
@@ -252,6 +253,8 @@ StreamSnapshot StreamController::snapshot(const lt::torrent_status* status, int 
         ? 0.0
         : std::clamp(static_cast<double>(snapshot.bufferedPieces) / snapshot.neededPieces, 0.0, 1.0);
     snapshot.readHead = m_source->readers().head;
+    snapshot.fileSize = m_source->layout().size;
+    snapshot.heldRanges = heldRangesOf(m_source->layout(), have);
     if (status != nullptr) {
         snapshot.activePeers = activePeers;
         snapshot.downloadRate = downloadRateOf(*status);

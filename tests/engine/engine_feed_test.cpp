@@ -50,6 +50,33 @@ TEST_F(EngineFeedTest, FeedsArriveOnTheUiThreadOnlyWhenSomethingChanged)
     EXPECT_EQ(ready.bufferFraction, 1.0);
 }
 
+TEST_F(EngineFeedTest, TheHeldPartsOfTheStreamedFileFollowItsPieces)
+{
+    // The middle file shares its first and last pieces with its neighbours, which are not
+    // wanted: its held parts are its own bytes only.
+    const qint64 size = 300001;
+    test::TestSwarm swarm({.name = "series", .files = {{"e1.mkv", 100000}, {"e2.mkv", int(size)}, {"e3.mkv", 50000}}});
+    const int id = addAndAwaitFiles(swarm.magnet());
+    QList<QList<HeldRange>> seen;
+    QObject::connect(&m_engine, &TorrentEngine::streamFeed, &m_engine, [&](const auto& streams) {
+        for (const StreamSnapshot& stream : streams)
+            seen.append(stream.heldRanges);
+    });
+    const StreamSnapshot stream = m_engine.streamFile(id, 1, 524288000);
+    const QList<HeldRange> whole{{0, size}};
+    ASSERT_TRUE(test::waitUntil([&] { return m_streams.value(stream.id).heldRanges == whole; }));
+    EXPECT_EQ(m_streams.value(stream.id).fileSize, size);
+    for (const QList<HeldRange>& ranges : seen) {
+        qint64 end = -1;
+        for (const HeldRange& range : ranges) {
+            EXPECT_GT(range.from, end) << "ranges overlap, touch or go backwards";
+            EXPECT_LT(range.from, range.to);
+            EXPECT_LE(range.to, size);
+            end = range.to;
+        }
+    }
+}
+
 TEST_F(EngineFeedTest, ATorrentThatLostItsPeersShowsNoSpeed)
 {
     test::TestSwarm swarm({.uploadRate = 512 << 10});

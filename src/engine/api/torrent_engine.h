@@ -36,6 +36,14 @@ struct TorrentSnapshot {
     bool operator==(const TorrentSnapshot&) const = default;
 };
 
+// A part of a streamed file whose pieces are all here and verified: bytes [from, to).
+struct HeldRange {
+    qint64 from = 0;
+    qint64 to = 0;
+
+    bool operator==(const HeldRange&) const = default;
+};
+
 struct StreamSnapshot {
     int id = -1;
     QString url;                 // http://127.0.0.1:PORT/TOKEN/NAME, honours Range
@@ -46,6 +54,9 @@ struct StreamSnapshot {
     qint64 readHead = 0;         // byte offset of the latest read
     int activePeers = 0;
     qint64 downloadRate = 0;     // bytes per second
+    qint64 fileSize = 0;
+    // The parts of the file a seek finds at once: merged, in order, none empty.
+    QList<HeldRange> heldRanges;
 
     bool operator==(const StreamSnapshot&) const = default;
 };
