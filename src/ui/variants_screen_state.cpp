@@ -15,6 +15,7 @@
 #include "ui/filter_options.h"
 #include "ui/link_handoff.h"
 #include "ui/player_screen_state.h"
+#include "ui/player_stream_feed.h"
 #include "ui/stream_road_rules.h"
 #include "ui/tile_data.h"
 #include "ui/torrserver_watch.h"
@@ -437,6 +438,8 @@ bool VariantsScreenState::openPlayer(const QString& url, const QString& magnet)
         return false;
     }
     debugLog(QStringLiteral("[watch] playing in the built-in player: ") + url);
+    if (m_builtin && m_builtin->streamId() && LinkHandoff::isLocalStream(QUrl(url, QUrl::StrictMode)))
+        new PlayerStreamFeed(*m_deps.engine, *m_builtin->streamId(), *player);
     // The view that pushes the player screen owns it from here; the script engine must not.
     QQmlEngine::setObjectOwnership(player.get(), QQmlEngine::CppOwnership);
     emit playerRequested(player.release());

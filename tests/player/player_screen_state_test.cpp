@@ -6,8 +6,10 @@
 #include "platform/preference_store.h"
 #include "player/demo_clip.h"
 #include "services/resume_store.h"
+#include "support/scripted_engine.h"
 #include "support/wait_until.h"
 #include "ui/player_screen_state.h"
+#include "ui/player_stream_feed.h"
 
 namespace velmor {
 namespace {
@@ -164,6 +166,40 @@ TEST_F(PlayerScreenStateTest, WatchingToTheEndClearsThePosition)
     screen.player()->setPaused(false);
     ASSERT_TRUE(waitUntil([&] { return screen.player()->atEnd(); }, bound));
     EXPECT_TRUE(waitUntil([&] { return resume->read().find(hash, 2) == nullptr; }, bound));
+}
+
+TEST_F(PlayerScreenStateTest, TheEnginesStreamDrawsItsHeldPartsAndABrokenStreamShowsItsFailure)
+{
+    test::ScriptedEngine engine;
+    const int other = engine.streamFile(0, 0, 0).id;
+    const int played = engine.streamFile(0, 1, 0).id;
+    PlayerScreenState& screen = open();
+    new PlayerStreamFeed(engine, played, screen);
+    const auto range = [](double from, double to) { return QVariant(QVariantMap{{"from", from}, {"to", to}}); };
+
+    StreamSnapshot stream;
+    stream.id = played;
+    stream.state = StreamState::Ready;
+    stream.fileSize = 1000;
+    stream.heldRanges = {{0, 250}, {500, 1000}};
+    engine.feedStream(stream);
+    EXPECT_EQ(screen.heldRanges(), (QVariantList{range(0, 0.25), range(0.5, 1)}));
+
+    StreamSnapshot another = stream;
+    another.id = other;
+    another.heldRanges = {{0, 10}};
+    another.state = StreamState::Error;
+    engine.feedStream(another);
+    EXPECT_EQ(screen.heldRanges(), (QVariantList{range(0, 0.25), range(0.5, 1)})) << "another stream's parts";
+    EXPECT_TRUE(screen.controls()->errorText().isEmpty()) << "another stream's failure";
+
+    stream.state = StreamState::Error;
+    engine.feedStream(stream);
+    EXPECT_EQ(screen.controls()->errorText(), PlayerStreamFeed::streamFailedText);
+    // The failure's "Назад" leaves the player.
+    QSignalSpy closing(&screen, &PlayerScreenState::closeRequested);
+    screen.keyPressed(Qt::Key_Return, false);
+    EXPECT_EQ(closing.count(), 1);
 }
 
 } // namespace
