@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "player/player_fixture.h"
+#include "player/player_state.h"
 #include "support/http_test_server.h"
 
 namespace velmor {
@@ -84,6 +85,45 @@ TEST_F(MpvPlayerTest, WhatCannotBePlayedFailsWithAReason)
     }
     // A good file after a failure plays and clears the failure.
     openPaused(QStringLiteral("velmor-demo-table-360p.mp4"));
+    EXPECT_TRUE(player->errorText().isEmpty());
+}
+
+TEST_F(MpvPlayerTest, AStreamThatStallsShowsBufferingAndPlaysOnWhenDataComes)
+{
+    QFile clip(test::demoClip(QStringLiteral("velmor-demo-table-720p.mkv")));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    const auto bytes = std::make_shared<QByteArray>(clip.readAll());
+    const std::size_t size = bytes->size();
+    // The server sends the first tenth (a second or two of playback) and the file's tail
+    // (where players look for an index), then holds every read of the middle until released.
+    const std::size_t stallFrom = size / 10;
+    const std::size_t tailFrom = size - size / 10;
+    test::HttpTestServer server;
+    server.respond([&server, bytes, size, stallFrom, tailFrom](const test::HttpTestServer::Request&,
+                                                               httplib::Response& res) {
+        res.set_content_provider(size, "video/x-matroska",
+                                 [&server, bytes, stallFrom, tailFrom](std::size_t offset, std::size_t length,
+                                                                       httplib::DataSink& sink) {
+            if (offset >= stallFrom && offset < tailFrom)
+                server.holdUntilReleased();
+            const std::size_t chunk = std::min<std::size_t>(length, 64 << 10);
+            sink.write(bytes->constData() + offset, chunk);
+            return true;
+        });
+    });
+    PlayerState controls(player.get());
+
+    player->load(QUrl(QString::fromStdString(server.baseUrl() + "/stream/0/clip.mkv")));
+    ASSERT_TRUE(waitUntil([&] { return player->waitingForData(); }, PlayerFixture::bound));
+    EXPECT_TRUE(controls.bufferingText().startsWith(QStringLiteral("Буферизация: "))) << controls.bufferingText().toStdString();
+    EXPECT_TRUE(controls.bufferingText().endsWith('%')) << controls.bufferingText().toStdString();
+    const double stalledAt = player->position();
+
+    server.release();
+    ASSERT_TRUE(waitUntil([&] { return player->position() > stalledAt + 2; }, PlayerFixture::bound))
+        << "stalled at " << stalledAt << ", now " << player->position();
+    EXPECT_FALSE(player->waitingForData());
+    EXPECT_TRUE(controls.bufferingText().isEmpty());
     EXPECT_TRUE(player->errorText().isEmpty());
 }
 
