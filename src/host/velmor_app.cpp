@@ -30,6 +30,7 @@
 #include "platform/host_channel.h"
 #include "platform/install_layout.h"
 #include "platform/preference_store.h"
+#include "services/favorites_service.h"
 #include "services/search_api.h"
 #include "services/velmor_updater.h"
 #include "ui/dpad/gamepad_input.h"
@@ -48,7 +49,21 @@ VelmorApp::VelmorApp(HostOptions options, QObject* parent)
     , m_clipboard(std::make_unique<QtClipboard>())
     , m_host(std::make_unique<HostChannel>())
     , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_search(std::make_unique<SearchApi>())
+    , m_favorites(std::make_unique<FavoritesService>())
+    , m_updater(std::make_unique<VelmorUpdater>(*m_search, m_launcher.get()))
+    , m_hub(std::make_unique<ServiceHub>(m_services))
 {
+    m_services.store = m_store.get();
+    m_services.search = m_search.get();
+    m_services.favorites = m_favorites.get();
+    m_services.updater = m_updater.get();
+    m_services.launcher = m_launcher.get();
+    m_services.clipboard = m_clipboard.get();
+    m_services.host = m_host.get();
+    m_services.network = m_network.get();
+    m_services.resume = m_resume.get();
+    m_services.builtinPlayer = true;
     // The desktop host answers no channel call: leaving the app closes its window.
     m_host->setExitFallback([this] {
         if (auto* window = rootWindow())
@@ -57,20 +72,8 @@ VelmorApp::VelmorApp(HostOptions options, QObject* parent)
     });
 }
 
-VelmorApp::~VelmorApp()
-{
-    // The window goes first: its views still point at the state below.
-    VelmorUpdater::setUrlLauncher(nullptr);
-    m_gamepad.reset();
-    m_qml.reset();
-    m_variants.reset();
-    m_home.reset();
-    m_engine.reset();
-    if (m_catalog)
-        m_catalog->stop();
-    m_configuredCatalog.reset();
-    m_demo.reset();
-}
+// The members go in the reverse order of their declaration: the window first.
+VelmorApp::~VelmorApp() = default;
 
 QUrl VelmorApp::configuredServiceUrl(const HostOptions& options, const PreferenceStore& store)
 {
@@ -193,29 +196,21 @@ QCoro::Task<bool> VelmorApp::start()
             + QStringLiteral("/velmor/catalog.json");
         service = QFileInfo::exists(userCatalog) ? startConfiguredCatalog(userCatalog) : startEmbeddedCatalog();
     }
-    SearchApi::setBaseUrl(service);
+    m_search->setBaseUrl(service);
 
-    m_home = std::make_unique<HomeScreenState>(*m_store);
+    m_home = std::make_unique<HomeScreenState>(m_services);
     // A second Back on the home screen: the host is asked to end the app (nothing waits).
     connect(m_home.get(), &HomeScreenState::exitRequested, this, [this] { m_host->exitApp(); });
     // The first catalog request goes out now, so the service answers while the types load.
     m_home->initState();
-    VelmorUpdater::setUrlLauncher(m_launcher.get());
-    VariantsDeps deps;
-    deps.store = m_store.get();
-    deps.launcher = m_launcher.get();
-    deps.clipboard = m_clipboard.get();
-    deps.host = m_host.get();
-    deps.builtinPlayer = true;
-    deps.resume = m_resume.get();
-    deps.network = m_network.get();
-    m_variants = std::make_unique<VariantsScreenFactory>(deps);
+    m_variants = std::make_unique<VariantsScreenFactory>(m_services);
     m_qml->setInitialProperties({
         {QStringLiteral("width"), m_options.width},
         {QStringLiteral("height"), m_options.height},
         {QStringLiteral("visible"), false},
         {QStringLiteral("home"), QVariant::fromValue(static_cast<QObject*>(m_home.get()))},
         {QStringLiteral("variantsFactory"), QVariant::fromValue(static_cast<QObject*>(m_variants.get()))},
+        {QStringLiteral("services"), QVariant::fromValue(static_cast<QObject*>(m_hub.get()))},
     });
     // The event loop runs while the types load: the request goes out, and answers that come
     // in meanwhile are taken in, so the window is made with its first tiles. The load below
@@ -234,6 +229,7 @@ QCoro::Task<bool> VelmorApp::start()
     delete rootTypes;
 
     m_engine = co_await std::move(engineStart);
+    m_services.engine = m_engine.get();
     m_variants->setEngine(m_engine.get());
     QQuickWindow* window = rootWindow();
     if (!window)
@@ -266,7 +262,7 @@ void VelmorApp::startAfterFirstFrame()
         m_gamepad = std::make_unique<GamepadInput>();
         m_gamepad->start();
         QPointer<HomeScreenState> home = m_home.get();
-        VelmorUpdater::checkOnStart({home.data(), [home](const QString& text) {
+        m_updater->checkOnStart({home.data(), [home](const QString& text) {
             if (home)
                 home->snack(text);
         }});

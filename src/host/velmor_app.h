@@ -10,6 +10,7 @@ class QNetworkAccessManager;
 
 #include "engine/api/torrent_engine.h"
 #include "host/host_options.h"
+#include "ui/app_services.h"
 
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -17,19 +18,24 @@ class QQuickWindow;
 namespace velmor {
 
 class Clipboard;
+class FavoritesService;
 class GamepadInput;
 class HostChannel;
 class HomeScreenState;
 class PreferenceStore;
 class ResumeStore;
+class SearchApi;
+class ServiceHub;
 class UrlLauncher;
 class VariantsScreenFactory;
+class VelmorUpdater;
 namespace catalog { class CatalogServer; class CatalogService; }
 namespace demo { class DemoCatalog; }
 
 // The running application: preference store, catalog service address (starting the embedded
 // service when none is configured), torrent engine, the bridges to other apps (URL launcher,
-// clipboard, host channel), home screen state and the window.
+// clipboard, host channel), the services the screens use (search, favorites, update check),
+// home screen state and the window. Each app has its own: two in one process share nothing.
 class VelmorApp : public QObject {
     Q_OBJECT
 public:
@@ -57,6 +63,11 @@ public:
     Clipboard* clipboard() const { return m_clipboard.get(); }
     HostChannel* hostChannel() const { return m_host.get(); }
     VariantsScreenFactory* variantsFactory() const { return m_variants.get(); }
+    SearchApi* search() const { return m_search.get(); }
+    FavoritesService* favorites() const { return m_favorites.get(); }
+    // Its limits may be set before start().
+    VelmorUpdater* updater() const { return m_updater.get(); }
+    const AppServices& services() const { return m_services; }
 
     // --service=, else $VELMOR_SERVICE_URL, else the stored address; empty: none configured.
     static QUrl configuredServiceUrl(const HostOptions& options, const PreferenceStore& store);
@@ -80,17 +91,24 @@ private:
     EngineConfig m_engineConfig;
     BenchSwitches m_bench;
     QUrl m_rootDocument{QStringLiteral("qrc:/Velmor/Main.qml")};
+    // Declared in the order of their use: each goes before what it relies on (the window's
+    // views point at the screen states, which use the services below them).
     std::unique_ptr<PreferenceStore> m_store;
     std::unique_ptr<ResumeStore> m_resume;
     std::unique_ptr<catalog::CatalogServer> m_catalog;
     std::unique_ptr<catalog::CatalogService> m_configuredCatalog;
     std::shared_ptr<demo::DemoCatalog> m_demo;   // shared with the catalog service
-    std::unique_ptr<TorrentEngine> m_engine;
     std::unique_ptr<UrlLauncher> m_launcher;
     std::unique_ptr<Clipboard> m_clipboard;
     std::unique_ptr<HostChannel> m_host;
     // Asks the TorrServer the user names (Watch on the desktop).
     std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<TorrentEngine> m_engine;
+    std::unique_ptr<SearchApi> m_search;
+    std::unique_ptr<FavoritesService> m_favorites;
+    std::unique_ptr<VelmorUpdater> m_updater;
+    AppServices m_services;
+    std::unique_ptr<ServiceHub> m_hub;
     std::unique_ptr<HomeScreenState> m_home;
     std::unique_ptr<VariantsScreenFactory> m_variants;
     std::unique_ptr<QQmlApplicationEngine> m_qml;

@@ -12,6 +12,8 @@ ApplicationWindow {
     required property HomeScreenState home
     // Makes the state of each variants screen; null in tests that open none.
     property VariantsScreenFactory variantsFactory: null
+    // The app's services for the screens made here; null in tests that open none.
+    property ServiceHub services: null
 
     title: "VELMOR"
     visible: true
@@ -55,6 +57,7 @@ ApplicationWindow {
             home: window.home
             stack: pages
             variantsFactory: window.variantsFactory
+            services: window.services
         }
     }
 

@@ -15,17 +15,6 @@
 namespace velmor {
 namespace {
 
-struct Registration {
-    int id;
-    FavoritesService::Listener listener;
-};
-
-std::vector<Registration>& listeners()
-{
-    static std::vector<Registration> all;
-    return all;
-}
-
 // The order of keys is part of the stored form, so records stay ordered_json throughout.
 using Json = nlohmann::ordered_json;
 
@@ -60,9 +49,20 @@ std::string titleOf(const Json& record)
 
 } // namespace
 
-Json::array_t FavoritesService::read()
+FavoritesService::FavoritesService(QString storeFile)
+    : m_storeFile(std::move(storeFile))
 {
-    return readFrom(PreferenceStore());
+}
+
+std::unique_ptr<PreferenceStore> FavoritesService::openStore() const
+{
+    return m_storeFile.isEmpty() ? std::make_unique<PreferenceStore>()
+                                 : std::make_unique<PreferenceStore>(m_storeFile);
+}
+
+Json::array_t FavoritesService::read() const
+{
+    return readFrom(*openStore());
 }
 
 Json::array_t FavoritesService::readFrom(const PreferenceStore& store)
@@ -83,7 +83,8 @@ bool FavoritesService::toggle(const Json& record)
 {
     bool added = true;
     {
-        PreferenceStore store;
+        const std::unique_ptr<PreferenceStore> opened = openStore();
+        PreferenceStore& store = *opened;
         const FavoritesLock lock(store);
         // Read again now that the lock is held: what another instance wrote before is kept.
         store.sync();
@@ -110,27 +111,20 @@ void FavoritesService::write(PreferenceStore& store, const Json::array_t& list)
 void FavoritesService::notify()
 {
     // A snapshot: listeners added or removed meanwhile change only later notifications.
-    const std::vector<Registration> snapshot = listeners();
+    const std::vector<Registration> snapshot = m_listeners;
     for (const auto& registration : snapshot)
         registration.listener();
 }
 
 int FavoritesService::addListener(Listener listener)
 {
-    static int nextId = 0;
-    listeners().push_back({++nextId, std::move(listener)});
-    return nextId;
+    m_listeners.push_back({++m_lastListenerId, std::move(listener)});
+    return m_lastListenerId;
 }
 
 void FavoritesService::removeListener(int id)
 {
-    auto& all = listeners();
-    for (auto it = all.begin(); it != all.end(); ++it) {
-        if (it->id == id) {
-            all.erase(it);
-            return;
-        }
-    }
+    std::erase_if(m_listeners, [id](const Registration& registration) { return registration.id == id; });
 }
 
 } // namespace velmor

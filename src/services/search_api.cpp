@@ -2,7 +2,6 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QCoroNetworkReply>
@@ -13,18 +12,6 @@
 namespace velmor {
 namespace {
 
-QUrl g_baseUrl;
-QByteArray g_token;
-std::chrono::milliseconds g_timeout{60'000};
-QPointer<QNetworkAccessManager> g_manager;
-
-QNetworkAccessManager& manager()
-{
-    if (!g_manager)
-        g_manager = new QNetworkAccessManager(qApp);
-    return *g_manager;
-}
-
 QString quoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -32,27 +19,39 @@ QString quoted(const QString& text)
 
 } // namespace
 
-void SearchApi::setBaseUrl(const QUrl& url)
+SearchApi::SearchApi(QNetworkAccessManager* manager)
+    : m_manager(manager)
 {
-    g_baseUrl = url;
-    const QString token = url.password().isEmpty() ? url.userName() : url.password();
-    g_token = token.toUtf8();
-    g_baseUrl.setUserInfo({});
 }
 
-void SearchApi::authorize(QNetworkRequest& request)
+SearchApi::~SearchApi() = default;
+
+QNetworkAccessManager& SearchApi::manager() const
 {
-    if (g_token.isEmpty())
+    if (m_manager)
+        return *m_manager;
+    if (!m_ownManager)
+        m_ownManager = std::make_unique<QNetworkAccessManager>();
+    return *m_ownManager;
+}
+
+void SearchApi::setBaseUrl(const QUrl& url)
+{
+    m_baseUrl = url;
+    const QString token = url.password().isEmpty() ? url.userName() : url.password();
+    m_token = token.toUtf8();
+    m_baseUrl.setUserInfo({});
+}
+
+void SearchApi::authorize(QNetworkRequest& request) const
+{
+    if (m_token.isEmpty())
         return;
-    request.setRawHeader("Authorization", "Bearer " + g_token);
+    request.setRawHeader("Authorization", "Bearer " + m_token);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 }
 
-QUrl SearchApi::baseUrl() { return g_baseUrl; }
-void SearchApi::setTimeout(std::chrono::milliseconds timeout) { g_timeout = timeout; }
-void SearchApi::setNetworkAccessManager(QNetworkAccessManager* m) { g_manager = m; }
-
-QUrl SearchApi::requestUrl(const QString& query, const QString& sort, const QString& category)
+QUrl SearchApi::requestUrl(const QString& query, const QString& sort, const QString& category) const
 {
     // The raw texts are encoded here, as UTF-8 with everything outside the unreserved set
     // percent-encoded ('%', '+', '&', '=' and '#' included). A text is never taken as already
@@ -71,7 +70,7 @@ QUrl SearchApi::requestUrl(const QString& query, const QString& sort, const QStr
         encoded += key.toLatin1() + '=' + QUrl::toPercentEncoding(value);
     }
 
-    QUrl url = g_baseUrl;
+    QUrl url = m_baseUrl;
     QString path = url.path();
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -112,7 +111,7 @@ std::vector<Torrent> SearchApi::parseResults(const QByteArray& body)
     return records;
 }
 
-QCoro::Task<std::vector<Torrent>> SearchApi::search(QString query, QString sort, QString category)
+QCoro::Task<std::vector<Torrent>> SearchApi::search(QString query, QString sort, QString category) const
 {
     const QUrl url = requestUrl(query, sort, category);
     debugLog(QStringLiteral("[vm-search] GET q=") + quoted(query.trimmed()) + QStringLiteral(" cat=")
@@ -131,7 +130,8 @@ QCoro::Task<std::vector<Torrent>> SearchApi::search(QString query, QString sort,
         timedOut = true;
         r->abort();
     });
-    limit.start(g_timeout);
+    const std::chrono::milliseconds timeout = m_timeout;
+    limit.start(timeout);
 
     co_await qCoro(reply.get()).waitForFinished();
     limit.stop();
@@ -140,7 +140,7 @@ QCoro::Task<std::vector<Torrent>> SearchApi::search(QString query, QString sort,
         throw SearchError(bodyLimit->errorText().toStdString());
     if (timedOut) {
         throw SearchError(QStringLiteral("time-out: no answer within %1 s")
-                              .arg(g_timeout.count() / 1000.0)
+                              .arg(timeout.count() / 1000.0)
                               .toStdString());
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

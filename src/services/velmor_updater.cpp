@@ -19,17 +19,6 @@
 namespace velmor {
 namespace {
 
-UpdateLimits g_limits;
-UrlLauncher* g_launcher = nullptr;
-std::optional<std::pair<QString, QString>> g_installed;   // version text, build number
-
-QString installedVersion() { return g_installed ? g_installed->first : PackageInfo::version(); }
-
-std::int64_t installedBuild()
-{
-    return buildNumberValue((g_installed ? g_installed->second : PackageInfo::buildNumber()).toStdString());
-}
-
 // Toasts do not depend on the screen: the messenger outlives it.
 void toast(const UpdateContext& context, const QString& text)
 {
@@ -39,20 +28,26 @@ void toast(const UpdateContext& context, const QString& text)
 
 } // namespace
 
-UpdateOffers* UpdateOffers::instance()
+VelmorUpdater::VelmorUpdater(const SearchApi& search, UrlLauncher* launcher)
+    : m_search(search)
+    , m_launcher(launcher)
 {
-    static auto* offers = new UpdateOffers;   // lives as long as the process
-    return offers;
 }
 
-void VelmorUpdater::setLimits(const UpdateLimits& limits) { g_limits = limits; }
-UpdateLimits VelmorUpdater::limits() { return g_limits; }
-void VelmorUpdater::setUrlLauncher(UrlLauncher* launcher) { g_launcher = launcher; }
 void VelmorUpdater::setInstalledVersion(const QString& version, const QString& buildNumber)
 {
-    g_installed = std::make_pair(version, buildNumber);
+    m_installed = std::make_pair(version, buildNumber);
 }
-void VelmorUpdater::resetInstalledVersion() { g_installed.reset(); }
+
+QString VelmorUpdater::installedVersion() const
+{
+    return m_installed ? m_installed->first : PackageInfo::version();
+}
+
+std::int64_t VelmorUpdater::installedBuild() const
+{
+    return buildNumberValue((m_installed ? m_installed->second : PackageInfo::buildNumber()).toStdString());
+}
 
 InstallerPlatform VelmorUpdater::platform()
 {
@@ -63,9 +58,9 @@ InstallerPlatform VelmorUpdater::platform()
 #endif
 }
 
-QUrl VelmorUpdater::manifestUrl()
+QUrl VelmorUpdater::manifestUrl() const
 {
-    QUrl url = SearchApi::baseUrl();
+    QUrl url = m_search.baseUrl();
     QString path = url.path();
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
@@ -78,12 +73,12 @@ QCoro::Task<std::optional<UpdateManifest>> VelmorUpdater::fetchManifest()
     // A client of its own for this one request; the reply, its child, goes with it.
     std::unique_ptr<QNetworkAccessManager, DeleteLater> client(new QNetworkAccessManager);
     QNetworkRequest request(manifestUrl());
-    SearchApi::authorize(request);
+    m_search.authorize(request);
     QNetworkReply* reply = client->get(request);
     const BodyLimit* bodyLimit = BodyLimit::attach(reply, BodyLimit::kManifestBytes);
 
     // Three limits: sending, receiving once sent, and the whole request.
-    const UpdateLimits limits = g_limits;
+    const UpdateLimits limits = m_limits;
     QString expired;
     QTimer sendLimit, receiveLimit, totalLimit;
     for (QTimer* timer : {&sendLimit, &receiveLimit, &totalLimit})
@@ -127,21 +122,22 @@ QCoro::Task<> VelmorUpdater::showUpdateDialog(UpdateContext context, UpdateManif
 {
     Q_UNUSED(context);
     // Deleted later: the dialog may still read it while it goes away.
-    auto* offer = new UpdateOffer(std::move(manifest), platform(), SearchApi::baseUrl(), g_launcher);
+    auto* offer = new UpdateOffer(std::move(manifest), platform(), m_search.baseUrl(), m_launcher);
     std::unique_ptr<UpdateOffer, void (*)(UpdateOffer*)> owner(offer, [](UpdateOffer* o) { o->deleteLater(); });
-    emit UpdateOffers::instance()->offered(offer);
+    emit m_offers.offered(offer);
     if (offer->isOpen())
         co_await qCoro(offer, &UpdateOffer::closed);
 }
 
 QCoro::Task<> VelmorUpdater::checkOnStart(UpdateContext context)
 {
+    const QPointer<UpdateOffers> updaterAlive(&m_offers);
     try {
-        co_await QCoro::sleepFor(g_limits.startDelay);
-        if (!context.screen)
+        co_await QCoro::sleepFor(m_limits.startDelay);
+        if (!updaterAlive || !context.screen)
             co_return;
         const auto manifest = co_await fetchManifest();
-        if (!manifest || manifest->versionCode < 1)
+        if (!updaterAlive || !manifest || manifest->versionCode < 1)
             co_return;
         if (!isNewerBuild(manifest->versionCode, installedBuild()))
             co_return;
@@ -156,8 +152,11 @@ QCoro::Task<> VelmorUpdater::checkOnStart(UpdateContext context)
 QCoro::Task<> VelmorUpdater::checkNow(UpdateContext context)
 {
     toast(context, checkingText);
+    const QPointer<UpdateOffers> updaterAlive(&m_offers);
     try {
         const auto manifest = co_await fetchManifest();
+        if (!updaterAlive)
+            co_return;
         if (!manifest) {
             toast(context, serverText);
             co_return;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include <QCoroTask>
 #include <QObject>
@@ -15,6 +17,7 @@
 
 namespace velmor {
 
+class SearchApi;
 class UpdateOffer;
 class UrlLauncher;
 
@@ -44,14 +47,13 @@ struct UpdateLimits {
 // dialog has closed.
 class UpdateOffers : public QObject {
     Q_OBJECT
-public:
-    static UpdateOffers* instance();
 signals:
     void offered(velmor::UpdateOffer* offer);
 };
 
 // Offers a newer version of the app: fetches the update manifest from the catalog service,
 // compares its build number with the running app's and, when it is higher, shows the offer.
+// One per app; a check still running when it goes ends quietly.
 class VelmorUpdater {
 public:
     static inline const QString skippedLine = QStringLiteral("VM-UPDATER: check skipped (non-fatal)");
@@ -59,26 +61,46 @@ public:
     static inline const QString serverText = QStringLiteral("Не удалось проверить обновления (сервер)");
     static inline const QString offlineText = QStringLiteral("Нет сети — проверить обновления не удалось");
 
+    // `search`: the catalog service the manifest comes from (its address and token);
+    // `launcher` opens the installer's address. Both outlive the updater.
+    explicit VelmorUpdater(const SearchApi& search, UrlLauncher* launcher = nullptr);
+    VelmorUpdater(const VelmorUpdater&) = delete;
+    VelmorUpdater& operator=(const VelmorUpdater&) = delete;
+
     // Once per app start, after the home screen's first frame; silent unless it offers.
-    static QCoro::Task<> checkOnStart(UpdateContext context);
+    QCoro::Task<> checkOnStart(UpdateContext context);
     // "Проверить обновления": every outcome is told by a toast.
-    static QCoro::Task<> checkNow(UpdateContext context);
+    QCoro::Task<> checkNow(UpdateContext context);
     // Shows the offer and completes when its dialog has closed.
-    static QCoro::Task<> showUpdateDialog(UpdateContext context, UpdateManifest manifest);
+    QCoro::Task<> showUpdateDialog(UpdateContext context, UpdateManifest manifest);
 
     // GET {base}/api/vm-support/update.json: the manifest, or nullopt when the answer is
     // not a JSON object. Throws UpdateCheckError or ManifestTypeError.
-    static QCoro::Task<std::optional<UpdateManifest>> fetchManifest();
-    static QUrl manifestUrl();
+    QCoro::Task<std::optional<UpdateManifest>> fetchManifest();
+    QUrl manifestUrl() const;
 
-    // Process-wide settings: the limits (shortened by tests), the launcher that opens the
-    // installer's address, and the installed version (package information by default).
-    static void setLimits(const UpdateLimits& limits);
-    static UpdateLimits limits();
-    static void setUrlLauncher(UrlLauncher* launcher);
-    static void setInstalledVersion(const QString& version, const QString& buildNumber);
-    static void resetInstalledVersion();
+    // Where this updater's offers are announced to the views.
+    UpdateOffers* offers() { return &m_offers; }
+
+    // The limits (shortened by tests), the launcher and the installed version (package
+    // information unless set).
+    void setLimits(const UpdateLimits& limits) { m_limits = limits; }
+    UpdateLimits limits() const { return m_limits; }
+    void setUrlLauncher(UrlLauncher* launcher) { m_launcher = launcher; }
+    void setInstalledVersion(const QString& version, const QString& buildNumber);
+    void resetInstalledVersion() { m_installed.reset(); }
     static InstallerPlatform platform();
+
+private:
+    QString installedVersion() const;
+    std::int64_t installedBuild() const;
+
+    const SearchApi& m_search;
+    UrlLauncher* m_launcher;
+    UpdateLimits m_limits;
+    std::optional<std::pair<QString, QString>> m_installed;   // version text, build number
+    // Also tells a running check whether the updater is still there.
+    UpdateOffers m_offers;
 };
 
 } // namespace velmor

@@ -10,20 +10,36 @@ namespace velmor {
 FavoritesScreenState::FavoritesScreenState(QObject* parent)
     : QObject(parent)
 {
-    load();
-    m_listener = FavoritesService::addListener([this] { load(); });
 }
 
 FavoritesScreenState::~FavoritesScreenState()
 {
-    FavoritesService::removeListener(m_listener);
+    stopFollowing();
+}
+
+void FavoritesScreenState::stopFollowing()
+{
+    // The services go with their hub.
+    if (m_services && m_favorites)
+        m_favorites->removeListener(m_listener);
+    m_favorites = nullptr;
+}
+
+void FavoritesScreenState::setServices(ServiceHub* services)
+{
+    stopFollowing();
+    m_services = services;
+    m_favorites = services ? services->services().favorites : nullptr;
+    if (m_favorites)
+        m_listener = m_favorites->addListener([this] { load(); });
+    load();
 }
 
 void FavoritesScreenState::load()
 {
     nlohmann::ordered_json::array_t entries;
     QVariantList rows;
-    for (auto& entry : FavoritesService::read()) {
+    for (auto& entry : m_favorites ? m_favorites->read() : nlohmann::ordered_json::array_t()) {
         // A stored object that is not a readable record has no row.
         try {
             rows.append(tileData(Torrent::fromJson(entry)));
@@ -50,8 +66,10 @@ void FavoritesScreenState::remove(int row)
         return;
     // Copied: the store's notification reloads the entries while toggle runs.
     const nlohmann::ordered_json entry = m_entries[static_cast<std::size_t>(row)];
+    if (!m_favorites)
+        return;
     try {
-        FavoritesService::toggle(entry);
+        m_favorites->toggle(entry);
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("favorite removal failed: ") + QString::fromUtf8(e.what()));
     }

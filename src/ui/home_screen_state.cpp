@@ -38,12 +38,14 @@ QString errorText(std::exception_ptr error)
 
 } // namespace
 
-HomeScreenState::HomeScreenState(PreferenceStore& store, QObject* parent)
+HomeScreenState::HomeScreenState(const AppServices& services, QObject* parent)
     : QObject(parent)
-    , m_store(store)
+    , m_store(*services.store)
+    , m_search(*services.search)
+    , m_favorites(*services.favorites)
     , m_sort(QString::fromUtf8(vocabulary::defaultSort.data(), vocabulary::defaultSort.size()))
     , m_enabledCategories(defaultCategories())
-    , m_voice(store)
+    , m_voice(*services.store)
 {
     connect(&m_voice, &VoiceSearch::listeningStarted, this, &HomeScreenState::listeningStarted);
     connect(&m_voice, &VoiceSearch::toastRequested, this, &HomeScreenState::snack);
@@ -58,7 +60,7 @@ HomeScreenState::HomeScreenState(PreferenceStore& store, QObject* parent)
 HomeScreenState::~HomeScreenState()
 {
     if (m_favListener != 0)
-        FavoritesService::removeListener(m_favListener);
+        m_favorites.removeListener(m_favListener);
 }
 
 void HomeScreenState::initState()
@@ -69,14 +71,14 @@ void HomeScreenState::initState()
         if (self)
             co_await self->load();
     }(this);
-    m_favListener = FavoritesService::addListener([this] { loadFavTitles(); });
+    m_favListener = m_favorites.addListener([this] { loadFavTitles(); });
     loadFavTitles();
 }
 
 void HomeScreenState::loadFavTitles()
 {
     QSet<QString> titles;
-    for (const auto& record : FavoritesService::read()) {
+    for (const auto& record : m_favorites.read()) {
         auto title = record.find("title");
         titles.insert(title != record.end() && title->is_string()
                           ? QString::fromStdString(title->get<std::string>())
@@ -94,7 +96,7 @@ void HomeScreenState::toggleFav(int position)
         return;
     bool added = false;
     try {
-        added = FavoritesService::toggle(m_items[static_cast<std::size_t>(position)].toJson());
+        added = m_favorites.toggle(m_items[static_cast<std::size_t>(position)].toJson());
     } catch (const std::exception& e) {
         qWarning().noquote() << "favorite toggle failed:" << e.what();
         return;
@@ -130,7 +132,7 @@ QCoro::Task<HomeScreenState::Fetched> HomeScreenState::fetch(QString query)
     if (!query.isEmpty() || !m_categoryFilter.isEmpty()) {
         const QString category = query.isEmpty() ? m_categoryFilter : QString();
         Fetched one;
-        one.records = co_await SearchApi::search(query, m_sort, category);
+        one.records = co_await m_search.search(query, m_sort, category);
         co_return one;
     }
 
@@ -145,19 +147,19 @@ QCoro::Task<HomeScreenState::Fetched> HomeScreenState::fetch(QString query)
     auto join = std::make_shared<Join>();
     join->results.resize(categories.size() + 1);
 
-    auto one = [](std::shared_ptr<Join> join, qsizetype slot, QString sort,
+    auto one = [](const SearchApi& search, std::shared_ptr<Join> join, qsizetype slot, QString sort,
                   QString category) -> QCoro::Task<> {
         try {
-            join->results[slot] = co_await SearchApi::search(QString(), sort, category);
+            join->results[slot] = co_await search.search(QString(), sort, category);
         } catch (...) {
             if (!join->firstError)
                 join->firstError = std::current_exception();
         }
     };
     std::vector<QCoro::Task<>> running;
-    running.push_back(one(join, 0, sort, QString()));
+    running.push_back(one(m_search, join, 0, sort, QString()));
     for (qsizetype i = 0; i < categories.size(); ++i)
-        running.push_back(one(join, i + 1, sort, categories[i]));
+        running.push_back(one(m_search, join, i + 1, sort, categories[i]));
     for (auto& task : running)
         co_await task;
 

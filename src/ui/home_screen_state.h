@@ -13,6 +13,7 @@
 
 #include "core/content_plan.h"
 #include "core/torrent.h"
+#include "ui/app_services.h"
 #include "ui/back_to_exit.h"
 #include "ui/content_model.h"
 #include "ui/filter_options.h"
@@ -71,8 +72,9 @@ public:
     using Clock = BackToExit::Clock;
     using SpeechFactory = VoiceSearch::SpeechFactory;
 
-    // The store is read at start; it must outlive this object.
-    explicit HomeScreenState(PreferenceStore& store, QObject* parent = nullptr);
+    // Uses the services' store (read at start), search client and favorites; they must
+    // outlive this object.
+    explicit HomeScreenState(const AppServices& services, QObject* parent = nullptr);
     ~HomeScreenState() override;
 
     // Start-up: settings first, then the first load.
@@ -193,6 +195,8 @@ private:
     void update();
 
     PreferenceStore& m_store;
+    SearchApi& m_search;
+    FavoritesService& m_favorites;
 
     int m_sidebarIndex = -1;
     QString m_categoryFilter;

@@ -8,6 +8,7 @@
 #include "ui/dpad/focus_handle.h"
 #include "ui/dpad/focus_target.h"
 #include "ui/dpad/navigation_root.h"
+#include "ui/app_services.h"
 #include "ui/content_model.h"
 #include "ui/favorites_screen_state.h"
 #include "ui/home_screen_state.h"
@@ -51,12 +52,10 @@ void registerQmlTypes()
     qmlRegisterType<SettingsScreenState>("Velmor.Native", 1, 0, "SettingsScreenState");
     qmlRegisterUncreatableType<UpdateOffer>("Velmor.Native", 1, 0, "UpdateOffer",
                                             QStringLiteral("made by the update check"));
-    // One hub for every engine of the process (tests start several apps).
-    qmlRegisterSingletonType<UpdateOffers>("Velmor.Native", 1, 0, "UpdateOffers",
-        [](QQmlEngine*, QJSEngine*) -> QObject* {
-            QJSEngine::setObjectOwnership(UpdateOffers::instance(), QJSEngine::CppOwnership);
-            return UpdateOffers::instance();
-        });
+    qmlRegisterUncreatableType<UpdateOffers>("Velmor.Native", 1, 0, "UpdateOffers",
+                                             QStringLiteral("owned by the app's update check"));
+    qmlRegisterUncreatableType<ServiceHub>("Velmor.Native", 1, 0, "ServiceHub",
+                                           QStringLiteral("owned by the app"));
     qmlRegisterUncreatableType<ContentModel>("Velmor.Native", 1, 0, "ContentModel",
                                              QStringLiteral("owned by the home screen"));
     qmlRegisterType<FavoritesScreenState>("Velmor.Native", 1, 0, "FavoritesScreenState");

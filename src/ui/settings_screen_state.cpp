@@ -273,9 +273,11 @@ void SettingsScreenState::checkUpdates()
 {
     // The answer may come after this screen has closed: the user asked, so the outcome is
     // still told, by the app's messenger.
+    if (!m_services || !m_services->services().updater)
+        return;
     QPointer<HomeScreenState> messenger = m_messenger;
     QPointer<SettingsScreenState> self(this);
-    VelmorUpdater::checkNow({this, [messenger, self](const QString& text) {
+    m_services->services().updater->checkNow({this, [messenger, self](const QString& text) {
         if (messenger)
             messenger->snack(text);
         else if (self)

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "ui/app_services.h"
 #include "ui/home_screen_state.h"
 
 namespace velmor {
@@ -20,8 +21,9 @@ class TorrServerProbe;
 // saves all five of its keys after every change and then reports the categories and the
 // sort key through `changed`, the home screen's change handler.
 //
-// From QML: SettingsScreenState { initialEnabled: ...; initialSort: ...; messenger: home;
-// onChanged: ... }; the initial values are taken once, when the object is complete. The
+// From QML: SettingsScreenState { services: ...; initialEnabled: ...; initialSort: ...;
+// messenger: home; onChanged: ... }; the initial values are taken once, when the object is
+// complete. The update check goes through the services' updater. The
 // messenger (the home screen, which lives as long as the app) tells the outcome of an
 // update check that ends after this screen has closed.
 class SettingsScreenState : public QObject, public QQmlParserStatus {
@@ -30,6 +32,7 @@ class SettingsScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QStringList initialEnabled MEMBER m_initialEnabled)
     Q_PROPERTY(QString initialSort MEMBER m_initialSort)
     Q_PROPERTY(velmor::HomeScreenState* messenger READ messenger WRITE setMessenger)
+    Q_PROPERTY(velmor::ServiceHub* services READ services WRITE setServices)
     Q_PROPERTY(QStringList enabled READ enabled NOTIFY stateChanged)
     Q_PROPERTY(QString sort READ sort NOTIFY stateChanged)
     Q_PROPERTY(QString watchAction READ watchAction NOTIFY stateChanged)
@@ -67,6 +70,8 @@ public:
 
     HomeScreenState* messenger() const { return m_messenger; }
     void setMessenger(HomeScreenState* messenger) { m_messenger = messenger; }
+    ServiceHub* services() const { return m_services; }
+    void setServices(ServiceHub* services) { m_services = services; }
 
     QStringList enabled() const { return m_enabled; }
     QString sort() const { return m_sort; }
@@ -104,7 +109,7 @@ public:
     // "system"; no save, no report.
     Q_INVOKABLE void resetActions();
     // "Проверить обновления": its toasts go through the messenger (while there is none,
-    // through this screen's toastRequested as long as it is open).
+    // through this screen's toastRequested as long as it is open). Nothing without services.
     Q_INVOKABLE void checkUpdates();
 
 signals:
@@ -129,6 +134,7 @@ private:
     QStringList m_initialEnabled;
     QString m_initialSort;
     QPointer<HomeScreenState> m_messenger;
+    QPointer<ServiceHub> m_services;
 
     QStringList m_enabled;
     QString m_sort;

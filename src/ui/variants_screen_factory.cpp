@@ -6,9 +6,27 @@
 
 namespace velmor {
 
-VariantsScreenFactory::VariantsScreenFactory(VariantsDeps deps, QObject* parent)
+namespace {
+
+VariantsDeps variantsDeps(const AppServices& services)
+{
+    VariantsDeps deps;
+    deps.store = services.store;
+    deps.engine = services.engine;
+    deps.launcher = services.launcher;
+    deps.clipboard = services.clipboard;
+    deps.host = services.host;
+    deps.network = services.network;
+    deps.builtinPlayer = services.builtinPlayer;
+    deps.resume = services.resume;
+    return deps;
+}
+
+} // namespace
+
+VariantsScreenFactory::VariantsScreenFactory(const AppServices& services, QObject* parent)
     : QObject(parent)
-    , m_deps(std::move(deps))
+    , m_deps(variantsDeps(services))
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The whole app started as the executable starts it, for the tests that drive its window.
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -25,10 +26,13 @@ inline void prepareAppProcess(const QTemporaryDir& dir)
 }
 
 // Starts the app with options into app and returns its window, shown and active; null, with
-// the test failed, when it does not get there.
-inline QQuickWindow* startApp(std::unique_ptr<VelmorApp>& app, const HostOptions& options)
+// the test failed, when it does not get there. `prepare` sees the app before its start.
+inline QQuickWindow* startApp(std::unique_ptr<VelmorApp>& app, const HostOptions& options,
+                              const std::function<void(VelmorApp&)>& prepare = {})
 {
     app = std::make_unique<VelmorApp>(options);
+    if (prepare)
+        prepare(*app);
     if (!awaitTask(app->start())) {
         ADD_FAILURE() << "the app did not start";
         return nullptr;

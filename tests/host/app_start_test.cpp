@@ -218,12 +218,12 @@ TEST(AppStart, TheEmbeddedCatalogKeepsItsAddressAcrossStarts)
     {
         velmor::VelmorApp app{options};
         ASSERT_TRUE(awaitTask(app.start()));
-        first = velmor::SearchApi::baseUrl();
+        first = app.search()->baseUrl();
         ASSERT_EQ(first.port(), options.catalogPort);
         {
             velmor::VelmorApp beside{options};
             ASSERT_TRUE(awaitTask(beside.start()));
-            const QUrl second = velmor::SearchApi::baseUrl();
+            const QUrl second = beside.search()->baseUrl();
             EXPECT_NE(second.port(), first.port());
             QSignalSpy loaded(beside.home(), &velmor::HomeScreenState::loadFinished);
             ASSERT_TRUE(beside.home()->hasFinishedLoad() || loaded.wait(10'000));
@@ -232,5 +232,5 @@ TEST(AppStart, TheEmbeddedCatalogKeepsItsAddressAcrossStarts)
     }
     velmor::VelmorApp again{options};
     ASSERT_TRUE(awaitTask(again.start()));
-    EXPECT_EQ(velmor::SearchApi::baseUrl(), first);
+    EXPECT_EQ(again.search()->baseUrl(), first);
 }

@@ -163,7 +163,7 @@ TEST_F(CatalogEndToEnd, TheStartPageShowsTheIndexersTitlesWithPostersAndWatchStr
 {
     // The first page waited for the first import; the posters follow from TMDB in the
     // background, and the next load shows them.
-    const QString search = SearchApi::requestUrl(QString(), QStringLiteral("seeds"), QString()).toString();
+    const QString search = m_app->search()->requestUrl(QString(), QStringLiteral("seeds"), QString()).toString();
     ASSERT_TRUE(waitUntil([&] {
         auto pending = fetchAsync(search);
         if (!await(pending, 30000))

@@ -63,10 +63,11 @@ protected:
         ASSERT_TRUE(dir.isValid());
         velmor::test::prepareAppProcess(dir);
         serveEightPerCategory(server);
-        velmor::VelmorUpdater::setLimits({.startDelay = std::chrono::hours(1)});
         velmor::HostOptions options;
         options.serviceUrl = QString::fromStdString(server.baseUrl());
-        window = velmor::test::startApp(app, options);
+        window = velmor::test::startApp(app, options, [](velmor::VelmorApp& a) {
+            a.updater()->setLimits({.startDelay = std::chrono::hours(1)});
+        });
         ASSERT_NE(window, nullptr);
         waitForLoad();
         // The rows beyond the viewport are made after the first frame with tiles.

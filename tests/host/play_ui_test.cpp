@@ -152,8 +152,8 @@ TEST_F(PlayUiTest, FavoriteToDownloadWithKeysOnly)
     // A tile: long press adds it to the favorites.
     ASSERT_NO_FATAL_FAILURE(focusFirstTile());
     const QString title = focused()->property("item").toMap().value("title").toString();
-    ASSERT_NO_FATAL_FAILURE(hold([] { return velmor::FavoritesService::read().size() == 1; }));
-    EXPECT_EQ(QString::fromStdString(velmor::FavoritesService::read().at(0)["title"].get<std::string>()), title);
+    ASSERT_NO_FATAL_FAILURE(hold([this] { return app->favorites()->read().size() == 1; }));
+    EXPECT_EQ(QString::fromStdString(app->favorites()->read().at(0)["title"].get<std::string>()), title);
 
     // The favorites button of the wide header.
     ASSERT_NO_FATAL_FAILURE(openFavorites());
@@ -185,7 +185,7 @@ TEST_F(PlayUiTest, FavoriteToDownloadWithKeysOnly)
     key(Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return depth() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return focusedName() == "favoriteRow0"; }));
-    ASSERT_NO_FATAL_FAILURE(hold([] { return velmor::FavoritesService::read().empty(); }));
+    ASSERT_NO_FATAL_FAILURE(hold([this] { return app->favorites()->read().empty(); }));
     auto* favorites = pages->property("currentItem").value<QQuickItem*>();
     auto* empty = favorites->findChild<QQuickItem*>("emptyMessage");
     ASSERT_NE(empty, nullptr);
@@ -249,7 +249,7 @@ TEST_F(MarkupTest, NoRequestLeavesForMarkupInAnyField)
     // The home grid, the variants screen (title, chips, cards, description) and the
     // favorites list, each shown with the record.
     ASSERT_NO_FATAL_FAILURE(focusFirstTile());
-    ASSERT_NO_FATAL_FAILURE(hold([] { return velmor::FavoritesService::read().size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(hold([this] { return app->favorites()->read().size() == 1; }));
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return depth() == 2; }));
     auto* variants = pages->property("currentItem").value<QQuickItem*>();

@@ -53,7 +53,6 @@ int main(int argc, char* argv[])
     velmor::prepareWebEngine();
     QGuiApplication app(argc, argv);
     velmor::setUpGui();
-    velmor::VelmorUpdater::setLimits({.startDelay = std::chrono::hours(1)});
 
     const QStringList args = app.arguments().mid(1);
     const QDir out(args.value(0, QStringLiteral(".")));
@@ -61,6 +60,7 @@ int main(int argc, char* argv[])
     const QString size = QStringLiteral("%1x%2").arg(options.width).arg(options.height);
 
     velmor::VelmorApp velmorApp(options);
+    velmorApp.updater()->setLimits({.startDelay = std::chrono::hours(1)});
     QTimer::singleShot(0, [&] {
         [](velmor::VelmorApp& a, QDir out, QString size) -> QCoro::Task<> {
             co_await a.start();
@@ -88,7 +88,7 @@ int main(int argc, char* argv[])
                 manifest.urlExe = url;
                 auto* o = new velmor::UpdateOffer(manifest, velmor::InstallerPlatform::Windows,
                                                   QUrl(QStringLiteral("https://velmor.example")), &launcher);
-                emit velmor::UpdateOffers::instance()->offered(o);
+                emit a.updater()->offers()->offered(o);
                 if (press)
                     o->download();
                 return o;

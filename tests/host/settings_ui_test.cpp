@@ -33,7 +33,6 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         velmor::test::prepareAppProcess(dir);
-        velmor::VelmorUpdater::setLimits({.startDelay = 1h});
         server.respond([this](const HttpTestServer::Request& req, httplib::Response& res) {
             if (req.path == "/api/vm-support/update.json") {
                 res.set_content(manifest, "application/json");
@@ -47,15 +46,15 @@ protected:
         });
     }
 
-    void TearDown() override { velmor::VelmorUpdater::setLimits({}); }
-
     void start()
     {
         velmor::HostOptions options;
         options.serviceUrl = QString::fromStdString(server.baseUrl());
         options.width = 1280;
         options.height = 720;
-        window = velmor::test::startApp(app, options);
+        window = velmor::test::startApp(app, options, [this](velmor::VelmorApp& a) {
+            a.updater()->setLimits(updateLimits);
+        });
         ASSERT_NE(window, nullptr);
         pages = window->findChild<QObject*>(QStringLiteral("pages"));
         ASSERT_NE(pages, nullptr);
@@ -122,6 +121,8 @@ protected:
     QTemporaryDir dir;
     HttpTestServer server;
     std::string manifest = R"({"versionCode":2276})";
+    // The start check stays out of the way unless a test shortens its wait.
+    velmor::UpdateLimits updateLimits{.startDelay = 1h};
     std::unique_ptr<velmor::VelmorApp> app;
     QQuickWindow* window = nullptr;
     QObject* pages = nullptr;
@@ -191,7 +192,7 @@ TEST_F(SettingsUiTest, SortDropDownWorksByRemote)
 TEST_F(SettingsUiTest, TheStartCheckOffersAndTheDialogRefusesAnAddressThatIsNotHttp)
 {
     manifest = R"({"versionCode":2277,"versionName":"2.4.37","url_exe":"file:///etc/passwd"})";
-    velmor::VelmorUpdater::setLimits({.startDelay = 50ms});
+    updateLimits = {.startDelay = 50ms};
     start();
 
     // The offer takes the focus on "Скачать".

@@ -101,7 +101,7 @@ protected:
     {
         // Without ffmpeg at build time the demo clips are made on first start; until then
         // searches answer without them. Wait for them through the embedded service.
-        const QString search = SearchApi::requestUrl(QString(), QStringLiteral("seeds"), QString()).toString();
+        const QString search = m_app->search()->requestUrl(QString(), QStringLiteral("seeds"), QString()).toString();
         const auto demoListed = [&] {
             auto pending = fetchAsync(search);
             return await(pending, 60000) && pending.get().body.find("Демо-ролик") != std::string::npos;

@@ -101,12 +101,13 @@ protected:
         ASSERT_TRUE(dir.isValid());
         velmor::test::prepareAppProcess(dir);
         serveCatalog(server);
-        // No update check during these tests: it would add a request of its own.
-        velmor::VelmorUpdater::setLimits({.startDelay = std::chrono::hours(1)});
 
         velmor::HostOptions options;
         options.serviceUrl = QString::fromStdString(server.baseUrl());
-        window = velmor::test::startApp(app, options);
+        // No update check during these tests: it would add a request of its own.
+        window = velmor::test::startApp(app, options, [](velmor::VelmorApp& a) {
+            a.updater()->setLimits({.startDelay = std::chrono::hours(1)});
+        });
         ASSERT_NE(window, nullptr);
         waitForLoad();
     }

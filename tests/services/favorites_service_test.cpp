@@ -31,10 +31,10 @@ protected:
         t.variants.emplace_back();
         return t.toJson();
     }
-    static std::vector<std::string> titles()
+    std::vector<std::string> titles() const
     {
         std::vector<std::string> out;
-        for (const auto& r : FavoritesService::read())
+        for (const auto& r : favorites.read())
             out.push_back(r.at("title").get<std::string>());
         return out;
     }
@@ -46,27 +46,28 @@ protected:
     }
 
     QTemporaryDir dir;
+    FavoritesService favorites;   // over the store named by VELMOR_SETTINGS_FILE
 };
 
 TEST_F(FavoritesServiceTest, ToggleAddsNewestFirstAndRemovesByTitle)
 {
-    EXPECT_TRUE(FavoritesService::toggle(record("A")));
-    EXPECT_TRUE(FavoritesService::toggle(record("B")));
-    EXPECT_TRUE(FavoritesService::toggle(record("C")));
+    EXPECT_TRUE(favorites.toggle(record("A")));
+    EXPECT_TRUE(favorites.toggle(record("B")));
+    EXPECT_TRUE(favorites.toggle(record("C")));
     EXPECT_EQ(titles(), (std::vector<std::string>{"C", "B", "A"}));
 
     // Same title, other fields: the stored one goes.
-    EXPECT_FALSE(FavoritesService::toggle(record("B", "another overview")));
+    EXPECT_FALSE(favorites.toggle(record("B", "another overview")));
     EXPECT_EQ(titles(), (std::vector<std::string>{"C", "A"}));
-    EXPECT_FALSE(FavoritesService::toggle(record("C")));
-    EXPECT_FALSE(FavoritesService::toggle(record("A")));
+    EXPECT_FALSE(favorites.toggle(record("C")));
+    EXPECT_FALSE(favorites.toggle(record("A")));
     EXPECT_TRUE(titles().empty());
 }
 
 TEST_F(FavoritesServiceTest, StoredRecordsKeepTheirKeyOrder)
 {
-    FavoritesService::toggle(record("A"));
-    FavoritesService::toggle(record("B"));
+    favorites.toggle(record("A"));
+    favorites.toggle(record("B"));
     const auto stored = velmor::PreferenceStore().readString(velmor::prefs::favorites);
     ASSERT_TRUE(stored);
     const Json list = Json::parse(stored->toStdString());
@@ -90,22 +91,22 @@ TEST_F(FavoritesServiceTest, UnreadableValuesReadAsNoFavorites)
     }
     // The next toggle replaces an unreadable value with a list of the one record.
     store("not json");
-    EXPECT_TRUE(FavoritesService::toggle(record("B")));
+    EXPECT_TRUE(favorites.toggle(record("B")));
     EXPECT_EQ(titles(), std::vector<std::string>{"B"});
 }
 
 TEST_F(FavoritesServiceTest, EveryToggleNotifiesEachListenerOnceAfterStoring)
 {
     std::vector<std::size_t> seen;
-    const int id = FavoritesService::addListener([&] { seen.push_back(FavoritesService::read().size()); });
+    const int id = favorites.addListener([&] { seen.push_back(favorites.read().size()); });
     int other = 0;
-    const int id2 = FavoritesService::addListener([&] { ++other; });
-    FavoritesService::toggle(record("A"));
-    FavoritesService::toggle(record("B"));
-    FavoritesService::removeListener(id);
-    FavoritesService::toggle(record("A"));
-    FavoritesService::removeListener(id2);
-    FavoritesService::removeListener(id2);   // not registered any more: nothing happens
+    const int id2 = favorites.addListener([&] { ++other; });
+    favorites.toggle(record("A"));
+    favorites.toggle(record("B"));
+    favorites.removeListener(id);
+    favorites.toggle(record("A"));
+    favorites.removeListener(id2);
+    favorites.removeListener(id2);   // not registered any more: nothing happens
     EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2}));
     EXPECT_EQ(other, 3);
 }

@@ -25,6 +25,7 @@ nlohmann::ordered_json record(const std::string& title)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    velmor::FavoritesService favorites;   // the store named by VELMOR_SETTINGS_FILE
     if (argc == 3) {
         const std::string prefix = argv[1];
         const long count = std::stol(argv[2]);
@@ -32,7 +33,7 @@ int main(int argc, char** argv)
         std::getline(std::cin, go);
         for (long i = 0; i < count; ++i) {
             try {
-                velmor::FavoritesService::toggle(record(prefix + std::to_string(i)));
+                favorites.toggle(record(prefix + std::to_string(i)));
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "toggle %ld failed: %s\n", i, e.what());
                 return 1;
@@ -41,7 +42,7 @@ int main(int argc, char** argv)
         return 0;
     }
     for (long i = 0;; ++i) {
-        velmor::FavoritesService::toggle(record("t" + std::to_string(i)));
+        favorites.toggle(record("t" + std::to_string(i)));
         std::printf("done %ld\n", i);
         std::fflush(stdout);
     }

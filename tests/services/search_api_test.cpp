@@ -23,15 +23,15 @@ class SearchApiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SearchApi::setBaseUrl(QUrl(QString::fromStdString(server.baseUrl())));
-        SearchApi::setTimeout(std::chrono::seconds(60));
+        search.setBaseUrl(QUrl(QString::fromStdString(server.baseUrl())));
+        search.setTimeout(std::chrono::seconds(60));
     }
 
     // The error message of a failing search, or "" when it succeeded.
     std::string failureOf(const QString& query, const QString& sort, const QString& category = {})
     {
         try {
-            awaitTask(SearchApi::search(query, sort, category));
+            awaitTask(search.search(query, sort, category));
         } catch (const std::exception& e) {
             return e.what();
         }
@@ -39,13 +39,14 @@ protected:
     }
 
     HttpTestServer server;
+    SearchApi search;
 };
 
 TEST_F(SearchApiTest, TrimsTheQueryAndSendsNoCategoryWhenEmpty)
 {
     server.respondWith(200, R"({"results":[{"title":"A"}]})");
     LogCapture log;
-    const auto records = awaitTask(SearchApi::search(QStringLiteral("  матрица "), QStringLiteral("seeds")));
+    const auto records = awaitTask(search.search(QStringLiteral("  матрица "), QStringLiteral("seeds")));
 
     ASSERT_EQ(records.size(), 1u);
     const auto requests = server.requests();
@@ -66,7 +67,7 @@ TEST_F(SearchApiTest, TrimsTheQueryAndSendsNoCategoryWhenEmpty)
 TEST_F(SearchApiTest, SendsEmptyQuerySortAndEncodedCategory)
 {
     server.respondWith(200, "{}");
-    awaitTask(SearchApi::search(QString(), QStringLiteral("date"), QStringLiteral("Игры")));
+    awaitTask(search.search(QString(), QStringLiteral("date"), QStringLiteral("Игры")));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/api/vm/search?q=&sort=date&category=%D0%98%D0%B3%D1%80%D1%8B");
@@ -98,7 +99,7 @@ TEST_F(SearchApiTest, TheServerReceivesTheTextAsTyped)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
         const auto before = server.requests().size();
-        awaitTask(SearchApi::search(QString::fromUtf8(c.query), QStringLiteral("seeds"),
+        awaitTask(search.search(QString::fromUtf8(c.query), QStringLiteral("seeds"),
                                     QString::fromUtf8(c.category)));
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), before + 1);
@@ -130,7 +131,7 @@ TEST_F(SearchApiTest, AnswersThatAreRecords)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         server.respondWith(200, c.body);
-        EXPECT_EQ(awaitTask(SearchApi::search(QStringLiteral("x"), QStringLiteral("seeds"))).size(),
+        EXPECT_EQ(awaitTask(search.search(QStringLiteral("x"), QStringLiteral("seeds"))).size(),
                   c.records);
     }
 }
@@ -175,7 +176,7 @@ TEST_F(SearchApiTest, SilentServerTimesOutAtTheLimit)
         server.holdUntilReleased();
         res.set_content("{}", "application/json");
     });
-    SearchApi::setTimeout(std::chrono::milliseconds(300));
+    search.setTimeout(std::chrono::milliseconds(300));
     EXPECT_NE(failureOf(QStringLiteral("x"), QStringLiteral("seeds")).find("time-out"), std::string::npos);
     server.release();
 }
@@ -206,7 +207,7 @@ TEST_F(SearchApiTest, AnAnswerOfExactlyTheCapIsRead)
     std::string body = R"({"results":[{"title":"A"}]})";
     body.resize(static_cast<std::size_t>(BodyLimit::kSearchBytes), ' ');
     server.respondWith(200, body, "application/octet-stream");   // not compressed on the way
-    EXPECT_EQ(awaitTask(SearchApi::search(QStringLiteral("x"), QStringLiteral("seeds"))).size(), 1u);
+    EXPECT_EQ(awaitTask(search.search(QStringLiteral("x"), QStringLiteral("seeds"))).size(), 1u);
 }
 
 TEST(SearchApiNetwork, ConnectionRefusedIsReported)
@@ -216,9 +217,10 @@ TEST(SearchApiNetwork, ConnectionRefusedIsReported)
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const quint16 port = probe.serverPort();
     probe.close();
-    SearchApi::setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    SearchApi search;
+    search.setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
     try {
-        awaitTask(SearchApi::search(QStringLiteral("x"), QStringLiteral("seeds")));
+        awaitTask(search.search(QStringLiteral("x"), QStringLiteral("seeds")));
         FAIL() << "expected a failure";
     } catch (const velmor::SearchError& e) {
         EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
@@ -241,13 +243,13 @@ TEST_F(SearchApiTest, ATokenInTheAddressIsSentAsABearerHeaderAndNeverLogged)
         {QStringLiteral("http://127.0.0.1:") + port, ""},
     };
     for (const Case& c : cases) {
-        SearchApi::setBaseUrl(QUrl(c.address));
+        search.setBaseUrl(QUrl(c.address));
         LogCapture log;
-        awaitTask(SearchApi::search(QStringLiteral("x"), QStringLiteral("seeds")));
+        awaitTask(search.search(QStringLiteral("x"), QStringLiteral("seeds")));
         const auto request = server.requests().back();
         const auto header = request.headers.find("Authorization");
         EXPECT_EQ(header == request.headers.end() ? std::string() : header->second, c.header) << c.address.toStdString();
-        EXPECT_EQ(SearchApi::baseUrl(), QUrl(QStringLiteral("http://127.0.0.1:") + port));
+        EXPECT_EQ(search.baseUrl(), QUrl(QStringLiteral("http://127.0.0.1:") + port));
         EXPECT_FALSE(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("s3cret"))) << c.address.toStdString();
     }
 }

@@ -59,28 +59,21 @@ protected:
     void SetUp() override
     {
         launcher.gate.setSingleShot(true);
-        velmor::SearchApi::setBaseUrl(QUrl(QString::fromStdString(server.baseUrl())));
+        search.setBaseUrl(QUrl(QString::fromStdString(server.baseUrl())));
         velmor::UpdateLimits limits;
         limits.startDelay = 50ms;
         limits.send = 2s;
         limits.receive = 400ms;
         limits.total = 3s;
-        VelmorUpdater::setLimits(limits);
-        VelmorUpdater::setInstalledVersion(QStringLiteral("2.4.36"), QStringLiteral("2276"));
-        VelmorUpdater::setUrlLauncher(&launcher);
+        updater.setLimits(limits);
+        updater.setInstalledVersion(QStringLiteral("2.4.36"), QStringLiteral("2276"));
         // Each offer is recorded and answered "Позже" once the event loop runs again.
-        connection = QObject::connect(UpdateOffers::instance(), &UpdateOffers::offered, [this](UpdateOffer* offer) {
+        connection = QObject::connect(updater.offers(), &UpdateOffers::offered, [this](UpdateOffer* offer) {
             offeredNames << offer->versionName();
             QTimer::singleShot(0, offer, &UpdateOffer::close);
         });
     }
-    void TearDown() override
-    {
-        QObject::disconnect(connection);
-        VelmorUpdater::resetInstalledVersion();
-        VelmorUpdater::setLimits({});
-        VelmorUpdater::setUrlLauncher(nullptr);
-    }
+    void TearDown() override { QObject::disconnect(connection); }
     velmor::UpdateContext context()
     {
         return {&screen, [this](const QString& text) { toasts << text; }};
@@ -88,6 +81,8 @@ protected:
 
     HttpTestServer server;
     RecordingLauncher launcher;
+    velmor::SearchApi search;
+    VelmorUpdater updater{search, &launcher};
     QObject screen;
     QStringList toasts;
     QStringList offeredNames;
@@ -146,7 +141,7 @@ TEST_F(VelmorUpdaterTest, ManualCheckTellsEveryOutcome)
         serve(server, c.answer);
         toasts.clear();
         offeredNames.clear();
-        awaitTask(VelmorUpdater::checkNow(context()), 10s);
+        awaitTask(updater.checkNow(context()), 10s);
         EXPECT_EQ(server.requests().back().path, "/api/vm-support/update.json");
         if (c.lastToast.isEmpty()) {
             EXPECT_EQ(toasts, QStringList{VelmorUpdater::checkingText});
@@ -161,14 +156,14 @@ TEST_F(VelmorUpdaterTest, ManualCheckTellsEveryOutcome)
 TEST_F(VelmorUpdaterTest, TheFractionIsCutBeforeTheStrictComparison)
 {
     serve(server, higherFraction);
-    VelmorUpdater::setInstalledVersion(QStringLiteral("2.4.37"), QStringLiteral("2277"));
-    awaitTask(VelmorUpdater::checkNow(context()));
+    updater.setInstalledVersion(QStringLiteral("2.4.37"), QStringLiteral("2277"));
+    awaitTask(updater.checkNow(context()));
     EXPECT_EQ(toasts.last(), QStringLiteral("У вас последняя версия (2.4.37)"));
     EXPECT_TRUE(offeredNames.isEmpty());
 
     // An unreadable installed build counts as 0.
-    VelmorUpdater::setInstalledVersion(QStringLiteral("2.4.37"), QStringLiteral("dev"));
-    awaitTask(VelmorUpdater::checkNow(context()));
+    updater.setInstalledVersion(QStringLiteral("2.4.37"), QStringLiteral("dev"));
+    awaitTask(updater.checkNow(context()));
     EXPECT_EQ(offeredNames, QStringList{QStringLiteral("2.5.0")});
 }
 
@@ -177,7 +172,7 @@ TEST_F(VelmorUpdaterTest, ManualCheckShowsNoOfferOnceTheScreenIsGone)
     serve(server, higherFraction);
     auto screenGone = std::make_unique<QObject>();
     velmor::UpdateContext gone{screenGone.get(), [this](const QString& text) { toasts << text; }};
-    auto check = VelmorUpdater::checkNow(gone);
+    auto check = updater.checkNow(gone);
     screenGone.reset();
     awaitTask(std::move(check));
     EXPECT_EQ(server.requests().size(), 1u);
@@ -204,7 +199,7 @@ TEST_F(VelmorUpdaterTest, ManualCheckTellsItsOutcomeAfterTheScreenHasGone)
         serve(server, c.answer);
         toasts.clear();
         auto screenGone = std::make_unique<QObject>();
-        auto check = VelmorUpdater::checkNow({screenGone.get(), [this](const QString& text) { toasts << text; }});
+        auto check = updater.checkNow({screenGone.get(), [this](const QString& text) { toasts << text; }});
         screenGone.reset();
         awaitTask(std::move(check), 10s);
         EXPECT_EQ(toasts, (QStringList{VelmorUpdater::checkingText, c.lastToast}));
@@ -234,7 +229,7 @@ TEST_F(VelmorUpdaterTest, StartCheckIsSilentApartFromItsLogLine)
         serve(server, c.answer);
         offeredNames.clear();
         LogCapture log;
-        awaitTask(VelmorUpdater::checkOnStart(context()), 10s);
+        awaitTask(updater.checkOnStart(context()), 10s);
         EXPECT_TRUE(toasts.isEmpty());
         EXPECT_EQ(offeredNames.size(), c.offer ? 1 : 0);
         EXPECT_EQ(log.linesStartingWith(QStringLiteral("VM-UPDATER:")),
@@ -246,7 +241,7 @@ TEST_F(VelmorUpdaterTest, StartCheckMakesNoRequestWhenTheHomeScreenIsGoneBeforeT
 {
     serve(server, higherFraction);
     auto home = std::make_unique<QObject>();
-    auto check = VelmorUpdater::checkOnStart({home.get(), {}});
+    auto check = updater.checkOnStart({home.get(), {}});
     home.reset();
     awaitTask(std::move(check));
     EXPECT_TRUE(server.requests().empty());
@@ -273,10 +268,10 @@ TEST_F(VelmorUpdaterTest, AManifestPastTheSizeCapIsAFailedCheck)
         toasts.clear();
         {
             LogCapture log;
-            awaitTask(VelmorUpdater::checkOnStart(context()), 10s);
+            awaitTask(updater.checkOnStart(context()), 10s);
             EXPECT_EQ(log.linesStartingWith(QStringLiteral("VM-UPDATER:")), QStringList{VelmorUpdater::skippedLine});
         }
-        awaitTask(VelmorUpdater::checkNow(context()), 10s);
+        awaitTask(updater.checkNow(context()), 10s);
         EXPECT_EQ(toasts, (QStringList{VelmorUpdater::checkingText, VelmorUpdater::offlineText}));
         EXPECT_TRUE(offeredNames.isEmpty());
         EXPECT_LT(body.sent(), 16LL << 20) << "the client went on reading";
@@ -288,7 +283,7 @@ TEST_F(VelmorUpdaterTest, AManifestOfExactlyTheCapIsRead)
     std::string body = R"({"versionCode":2300,"versionName":"2.5.0"})";
     body.resize(static_cast<std::size_t>(velmor::BodyLimit::kManifestBytes), ' ');
     server.respondWith(200, body, "application/vnd.velmor+json");
-    awaitTask(VelmorUpdater::checkNow(context()));
+    awaitTask(updater.checkNow(context()));
     EXPECT_EQ(offeredNames, QStringList{QStringLiteral("2.5.0")});
 }
 

@@ -7,11 +7,10 @@
 #include "services/search_api.h"
 #include "home_state_fixture.h"
 #include "support/http_test_server.h"
+#include "support/test_services.h"
 #include "ui/home_screen_state.h"
 
 using velmor::HomeScreenState;
-using velmor::PreferenceStore;
-using velmor::SearchApi;
 using velmor::test::HttpTestServer;
 
 namespace {
@@ -30,8 +29,8 @@ class BackPressTest : public ::testing::TestWithParam<BackCase> {};
 TEST_P(BackPressTest, ToastThenExitWithinTwoSeconds)
 {
     QTemporaryDir dir;
-    PreferenceStore store(dir.filePath(QStringLiteral("prefs.ini")));
-    HomeScreenState state(store);
+    velmor::test::TestServices services(dir.filePath(QStringLiteral("prefs.ini")));
+    HomeScreenState state(services.all());
     qint64 now = 0;
     state.setClock([&now] { return now; });
     QSignalSpy toasts(&state, &HomeScreenState::toastRequested);
@@ -69,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BackPress, WallClockByDefault)
 {
     QTemporaryDir dir;
-    PreferenceStore store(dir.filePath(QStringLiteral("prefs.ini")));
-    HomeScreenState state(store);
+    velmor::test::TestServices services(dir.filePath(QStringLiteral("prefs.ini")));
+    HomeScreenState state(services.all());
     const qint64 before = QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000;
     state.onBackPressed();
     ASSERT_TRUE(state.lastBackPress().has_value());
@@ -131,8 +130,8 @@ TEST_F(SearchDialogRulesTest, TheFieldKeepsItsText)
 TEST(FilterSheetOptions, CategoryChipsFollowTheSettingWhileTheMenuFollowsTheTable)
 {
     QTemporaryDir dir;
-    PreferenceStore store(dir.filePath(QStringLiteral("prefs.ini")));
-    HomeScreenState state(store);
+    velmor::test::TestServices services(dir.filePath(QStringLiteral("prefs.ini")));
+    HomeScreenState state(services.all());
     state.applySettingsChange({QStringLiteral("Игры"), QStringLiteral("Наши фильмы")}, QStringLiteral("seeds"));
 
     QStringList chips;
@@ -176,9 +175,9 @@ TEST(FilterSheetOptions, TheBadgeCountsGenreRatingAndSizeButNotTheCategory)
     QTemporaryDir dir;
     HttpTestServer server;   // the category choice loads
     server.respondWith(200, R"({"results":[]})");
-    SearchApi::setBaseUrl(QUrl(QString::fromStdString(server.baseUrl())));
-    PreferenceStore store(dir.filePath(QStringLiteral("prefs.ini")));
-    HomeScreenState state(store);
+    velmor::test::TestServices services(dir.filePath(QStringLiteral("prefs.ini")),
+                                        QUrl(QString::fromStdString(server.baseUrl())));
+    HomeScreenState state(services.all());
 
     QSignalSpy finished(&state, &HomeScreenState::loadFinished);
     state.setCategoryFilter(QStringLiteral("Игры"));

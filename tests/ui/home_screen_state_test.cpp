@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "platform/preference_store.h"
+#include "services/favorites_service.h"
 #include "services/search_api.h"
 #include "support/http_test_server.h"
 #include "support/log_capture.h"
@@ -41,14 +42,18 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         store = std::make_unique<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
-        SearchApi::setBaseUrl(QUrl(QString::fromStdString(server.baseUrl())));
-        SearchApi::setTimeout(std::chrono::seconds(60));
+        search.setBaseUrl(QUrl(QString::fromStdString(server.baseUrl())));
+        search.setTimeout(std::chrono::seconds(60));
     }
 
     // Starts the screen and waits for its first load to end.
     std::unique_ptr<HomeScreenState> startScreen()
     {
-        auto state = std::make_unique<HomeScreenState>(*store);
+        velmor::AppServices services;
+        services.store = store.get();
+        services.search = &search;
+        services.favorites = &favorites;
+        auto state = std::make_unique<HomeScreenState>(services);
         QSignalSpy finished(state.get(), &HomeScreenState::loadFinished);
         state->initState();
         EXPECT_TRUE(finished.wait(10'000));
@@ -83,6 +88,8 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<PreferenceStore> store;
     HttpTestServer server;
+    SearchApi search;
+    velmor::FavoritesService favorites{dir.filePath(QStringLiteral("favorites.ini"))};
 };
 
 TEST_F(HomeScreenStateTest, FreshStartFetchesTheGeneralFeedAndFiveCategoriesBySeeds)
@@ -376,7 +383,6 @@ TEST_F(HomeScreenStateTest, ToggleViewIsStored)
 
 TEST_F(HomeScreenStateTest, TogglingAFavoriteSaysWhichAndFillsTheHeart)
 {
-    qputenv("VELMOR_SETTINGS_FILE", dir.filePath(QStringLiteral("favorites.ini")).toUtf8());
     answerByCategory(server);
     auto state = startScreen();
     QSignalSpy toasts(state.get(), &HomeScreenState::toastRequested);
@@ -387,7 +393,6 @@ TEST_F(HomeScreenStateTest, TogglingAFavoriteSaysWhichAndFillsTheHeart)
     ASSERT_EQ(toasts.count(), 2);
     EXPECT_EQ(toasts[0][0].toString(), QStringLiteral("Добавлено"));
     EXPECT_EQ(toasts[1][0].toString(), QStringLiteral("Удалено"));
-    qunsetenv("VELMOR_SETTINGS_FILE");
 }
 
 } // namespace

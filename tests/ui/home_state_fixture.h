@@ -10,8 +10,8 @@
 #include <QUrl>
 
 #include "platform/preference_store.h"
-#include "services/search_api.h"
 #include "support/http_test_server.h"
+#include "support/test_services.h"
 #include "ui/home_screen_state.h"
 
 namespace velmor::test {
@@ -21,17 +21,19 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        store = std::make_unique<PreferenceStore>(dir.filePath(QStringLiteral("prefs.ini")));
-        SearchApi::setBaseUrl(QUrl(QString::fromStdString(server.baseUrl())));
+        services = std::make_unique<TestServices>(dir.filePath(QStringLiteral("prefs.ini")),
+                                                  QUrl(QString::fromStdString(server.baseUrl())));
+        store = &services->store;
         server.respond([](const HttpTestServer::Request&, httplib::Response& res) {
             res.set_content(R"({"results":[{"title":"A"}]})", "application/json");
         });
-        state = std::make_unique<HomeScreenState>(*store);
+        state = std::make_unique<HomeScreenState>(services->all());
     }
 
     QTemporaryDir dir;
     HttpTestServer server;
-    std::unique_ptr<PreferenceStore> store;
+    std::unique_ptr<TestServices> services;
+    PreferenceStore* store = nullptr;
     std::unique_ptr<HomeScreenState> state;
 };
 

@@ -8,10 +8,10 @@
 
 #include "platform/package_info.h"
 #include "platform/preference_store.h"
-#include "services/search_api.h"
 #include "services/velmor_updater.h"
 #include "support/fake_torrserver.h"
 #include "support/http_test_server.h"
+#include "support/test_services.h"
 #include "support/wait_until.h"
 #include "ui/home_screen_state.h"
 #include "ui/settings_screen_state.h"
@@ -200,9 +200,8 @@ TEST_F(SettingsScreenStateTest, UntickingTheBrowsedCategoryClearsFilterAndHighli
     server.respond([](const HttpTestServer::Request&, httplib::Response& res) {
         res.set_content(R"({"results":[]})", "application/json");
     });
-    velmor::SearchApi::setBaseUrl(QUrl(QString::fromStdString(server.baseUrl())));
-    PreferenceStore homeStore(iniPath());
-    HomeScreenState home(homeStore);
+    velmor::test::TestServices services(iniPath(), QUrl(QString::fromStdString(server.baseUrl())));
+    HomeScreenState home(services.all());
     QSignalSpy finished(&home, &HomeScreenState::loadFinished);
     home.initState();
     ASSERT_TRUE(finished.wait(10'000));
@@ -250,14 +249,15 @@ TEST_F(SettingsScreenStateTest, TheUpdateCheckTellsItsOutcomeAfterTheScreenHasCl
         server.holdUntilReleased();
         res.set_content(R"({"versionCode":2276})", "application/json");
     });
-    velmor::SearchApi::setBaseUrl(QUrl(QString::fromStdString(server.baseUrl())));
-    velmor::VelmorUpdater::setInstalledVersion(QStringLiteral("2.4.36"), QStringLiteral("2276"));
-    PreferenceStore homeStore(iniPath());
-    HomeScreenState home(homeStore);
+    velmor::test::TestServices services(iniPath(), QUrl(QString::fromStdString(server.baseUrl())));
+    services.updater.setInstalledVersion(QStringLiteral("2.4.36"), QStringLiteral("2276"));
+    velmor::ServiceHub hub(services.all());
+    HomeScreenState home(services.all());
     QSignalSpy homeToasts(&home, &HomeScreenState::toastRequested);
 
     auto settings = open(iniPath());
     settings->setMessenger(&home);
+    settings->setServices(&hub);
     settings->checkUpdates();
     ASSERT_TRUE(velmor::test::waitUntil([&] { return !server.requests().empty(); }));
     settings.reset();   // Back, before the answer
@@ -268,7 +268,6 @@ TEST_F(SettingsScreenStateTest, TheUpdateCheckTellsItsOutcomeAfterTheScreenHasCl
     EXPECT_EQ(homeToasts.at(1).at(0).toString(), QStringLiteral("У вас последняя версия (2.4.36)"));
     EXPECT_EQ(homeToasts.size(), 2);
     EXPECT_TRUE(toasts.isEmpty()) << "nothing through the closed screen";
-    velmor::VelmorUpdater::resetInstalledVersion();
 }
 
 } // namespace

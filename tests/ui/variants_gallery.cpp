@@ -11,6 +11,7 @@
 
 #include "host/gui_setup.h"
 #include "services/favorites_service.h"
+#include "ui/app_services.h"
 #include "ui/variants_screen_state.h"
 
 Q_IMPORT_QML_PLUGIN(VelmorPlugin)
@@ -53,9 +54,11 @@ struct Page {
     QQuickView view;
     std::unique_ptr<velmor::VariantsScreenState> state;
 
-    Page(const char* qml, int width, int height)
+    Page(const char* qml, int width, int height, velmor::ServiceHub* services = nullptr)
     {
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        if (services)
+            view.setInitialProperties({{QStringLiteral("services"), QVariant::fromValue(static_cast<QObject*>(services))}});
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.setSource(QUrl::fromLocalFile(QStringLiteral(VELMOR_SOURCE_DIR "/tests/ui/qml/") + qml));
         view.resize(width, height);
@@ -92,6 +95,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir settingsDir;
     qputenv("VELMOR_SETTINGS_FILE", settingsDir.filePath(QStringLiteral("prefs.ini")).toUtf8());
+    velmor::FavoritesService favorites(settingsDir.filePath(QStringLiteral("prefs.ini")));
+    velmor::AppServices services;
+    services.favorites = &favorites;
+    velmor::ServiceHub hub(services);
     QGuiApplication app(argc, argv);
     velmor::setUpGui();
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath());
@@ -122,13 +129,13 @@ int main(int argc, char** argv)
         narrow.save(out, "description-dialog.png");
     }
     {
-        Page empty("FavoritesPage.qml", 1280, 720);
+        Page empty("FavoritesPage.qml", 1280, 720, &hub);
         empty.save(out, "favorites-empty.png");
     }
     for (const char* title : {"Интерстеллар", "Дюна: Часть вторая", "Очень странные дела"})
-        velmor::FavoritesService::toggle(film(title, 2).toJson());
+        favorites.toggle(film(title, 2).toJson());
     {
-        Page full("FavoritesPage.qml", 1280, 720);
+        Page full("FavoritesPage.qml", 1280, 720, &hub);
         if (auto* row = full.find("favoriteRow1"))
             row->forceActiveFocus();
         full.save(out, "favorites-full.png");

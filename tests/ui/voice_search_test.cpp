@@ -343,7 +343,7 @@ TEST_F(VoiceSearchTest, AGoneScreenIgnoresTheRecogniser)
     // that recogniser's words have reached the service, the first run's wait has ended too,
     // and its coroutine has found its screen gone (under a sanitizer a use after free would
     // show there).
-    HomeScreenState witness(*store);
+    HomeScreenState witness(services->all());
     witness.startVoiceSearch();
     state.reset();   // before the 80 ms wait has ended
     EXPECT_TRUE(run.isNull());

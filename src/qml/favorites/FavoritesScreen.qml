@@ -12,7 +12,8 @@ NavigationRoot {
     // The stored record of the chosen row, as JSON text.
     signal openRequested(string recordJson)
 
-    readonly property FavoritesScreenState favorites: FavoritesScreenState {}
+    property ServiceHub services: null
+    readonly property FavoritesScreenState favorites: FavoritesScreenState { services: page.services }
 
     onBackRequested: closeRequested()
 

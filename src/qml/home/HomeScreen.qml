@@ -12,6 +12,7 @@ NavigationRoot {
     required property HomeScreenState home
     required property StackView stack
     property VariantsScreenFactory variantsFactory: null
+    property ServiceHub services: null
 
     readonly property real windowWidth: Window.window ? Window.window.width : width
     readonly property real windowHeight: Window.window ? Window.window.height : height
@@ -69,13 +70,13 @@ NavigationRoot {
     }
 
     function openFavorites() {
-        const page = openPage(favoritesPage, {})
+        const page = openPage(favoritesPage, { services: screen.services })
         page.openRequested.connect(recordJson => screen.openVariants(recordJson))
     }
 
     // The one way to the settings page, for both arrangements.
     function openSettings() {
-        const page = openPage(settingsPage, { home: screen.home, stack: screen.stack })
+        const page = openPage(settingsPage, { home: screen.home, stack: screen.stack, services: screen.services })
         page.StackView.removed.connect(() => Qt.callLater(() => {
             if (screenFocus.attached)
                 screenFocus.requestFocus()
@@ -113,7 +114,7 @@ NavigationRoot {
         }
     }
 
-    UpdateOfferHost {}
+    UpdateOfferHost { offers: screen.services ? screen.services.updateOffers : null }
 
     Loader {
         id: arrangement

@@ -10,6 +10,7 @@ NavigationRoot {
 
     required property HomeScreenState home
     required property StackView stack
+    property ServiceHub services: null
     signal closeRequested()
 
     // Exposed for tests and the gallery.
@@ -22,6 +23,7 @@ NavigationRoot {
         initialEnabled: page.home.enabledCategories
         initialSort: page.home.sort
         messenger: page.home
+        services: page.services
         onChanged: (categories, sort) => page.home.applySettingsChange(categories, sort)
         onToastRequested: text => page.home.snack(text)
     }

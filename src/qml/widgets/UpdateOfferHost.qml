@@ -7,8 +7,10 @@ import Velmor.Native
 Item {
     id: host
 
+    property UpdateOffers offers: null
+
     Connections {
-        target: UpdateOffers
+        target: host.offers
         function onOffered(offer) {
             dialog.createObject(host, { offer: offer, parent: host.Overlay.overlay }).open()
         }
