@@ -5,7 +5,7 @@
 
 #include "core/filters.h"
 #include "core/vocabulary.h"
-#include "platform/preference_store.h"
+#include "support/test_services.h"
 #include "ui/filter_options.h"
 #include "ui/home_screen_state.h"
 
@@ -74,8 +74,8 @@ TEST(FilterOptions, TheBarAndTheSheetOfferTheSameKeys)
 TEST(FilterOptions, EveryKeyRoundTripsThroughTheHomeStateToItsLabel)
 {
     QTemporaryDir dir;
-    velmor::PreferenceStore store(dir.filePath(QStringLiteral("prefs.ini")));
-    HomeScreenState state(store);
+    velmor::test::TestServices services(dir.filePath(QStringLiteral("prefs.ini")));
+    HomeScreenState state(services.all());
     const QString summary = QStringLiteral("Фильтры: ");
     auto label = [](const QVariantMap& o) { return o.value(QStringLiteral("label")).toString(); };
     for (const QVariant& o : options::sheetGenres()) {
