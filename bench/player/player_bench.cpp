@@ -20,11 +20,11 @@
 #include <functional>
 
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "host/gui_setup.h"
@@ -50,15 +50,21 @@ void report(const char* event)
     std::fflush(stdout);
 }
 
-// Runs the event loop until `done` or `boundMs`; false at the bound.
+// Runs the event loop until `done` or `boundMs`; false at the bound. It sleeps between
+// events (a busy loop would take the CPU this benchmark measures): every event that can make
+// `done` true wakes it, and so does the bound's timer.
 bool spinUntil(const std::function<bool()>& done, int boundMs)
 {
-    QElapsedTimer clock;
-    clock.start();
+    bool expired = false;
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&bound, &QTimer::timeout, [&expired] { expired = true; });
+    bound.start(boundMs);
     while (!done()) {
-        if (clock.elapsed() > boundMs)
+        if (expired)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

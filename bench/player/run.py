@@ -283,14 +283,17 @@ def summary(runs, kinds):
                 ours = median([r["cpu"][part] for r in runs["velmor"][kind]])
                 theirs = median([r["cpu"][part] for r in runs["mpv"][kind]])
                 rows.append((f"{kind} CPU % ({'player' if part == 'player' else 'player + Xvfb'})", ours, theirs))
+        elif kind == "first":
+            # Every run starts with Watch -> first frame: the median is over all of them.
+            ours = median([r["first"] for k in kinds for r in runs["velmor"][k]])
+            theirs = median([r["first"] for k in kinds for r in runs["mpv"][k]])
+            rows.append(("first frame s (every run)", ours, theirs))
         else:
-            key = "first" if kind == "first" else "seek"
-            ours = median([r[key] for r in runs["velmor"][kind]])
-            theirs = median([r[key] for r in runs["mpv"][kind]])
-            rows.append((f"{kind} s" if kind != "first" else "first frame s", ours, theirs))
-            if kind != "first":
-                restart = median([r["seek_restart"] for r in runs["velmor"][kind]])
-                rows.append((f"{kind} s, VELMOR to mpv's restart only", restart, theirs))
+            ours = median([r["seek"] for r in runs["velmor"][kind]])
+            theirs = median([r["seek"] for r in runs["mpv"][kind]])
+            rows.append((f"{kind} s", ours, theirs))
+            restart = median([r["seek_restart"] for r in runs["velmor"][kind]])
+            rows.append((f"{kind} s, VELMOR to mpv's restart only", restart, theirs))
     return rows
 
 
