@@ -112,6 +112,11 @@ void ResumeList::remove(const std::string& infoHash, int fileIndex)
     std::erase_if(m_entries, [&](const ResumeEntry& e) { return e.infoHash == infoHash && e.fileIndex == fileIndex; });
 }
 
+void ResumeList::removeRelease(const std::string& infoHash)
+{
+    std::erase_if(m_entries, [&](const ResumeEntry& e) { return e.infoHash == infoHash; });
+}
+
 bool ResumeList::worthAsking(double position, double duration)
 {
     return position > askAfterSeconds && duration > 0 && position < finishedFraction * duration;

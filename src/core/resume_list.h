@@ -37,6 +37,8 @@ public:
     // Stores a position (newest first). A finished file (>= 95 %) is taken out instead.
     void put(ResumeEntry entry);
     void remove(const std::string& infoHash, int fileIndex);
+    // Every file of one release.
+    void removeRelease(const std::string& infoHash);
     // Whether to offer "Продолжить с …": more than 1 min in and less than 95 % through.
     static bool worthAsking(double position, double duration);
     static bool finished(double position, double duration);

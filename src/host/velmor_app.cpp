@@ -35,6 +35,7 @@
 #include "services/velmor_updater.h"
 #include "ui/dpad/gamepad_input.h"
 #include "services/resume_store.h"
+#include "ui/continue_watching.h"
 #include "ui/home_screen_state.h"
 #include "ui/variants_screen_factory.h"
 
@@ -203,6 +204,7 @@ QCoro::Task<bool> VelmorApp::start()
     connect(m_home.get(), &HomeScreenState::exitRequested, this, [this] { m_host->exitApp(); });
     // The first catalog request goes out now, so the service answers while the types load.
     m_home->initState();
+    m_continue = std::make_unique<ContinueWatching>(*m_resume, m_home.get());
     m_variants = std::make_unique<VariantsScreenFactory>(m_services);
     m_qml->setInitialProperties({
         {QStringLiteral("width"), m_options.width},
@@ -211,6 +213,7 @@ QCoro::Task<bool> VelmorApp::start()
         {QStringLiteral("home"), QVariant::fromValue(static_cast<QObject*>(m_home.get()))},
         {QStringLiteral("variantsFactory"), QVariant::fromValue(static_cast<QObject*>(m_variants.get()))},
         {QStringLiteral("services"), QVariant::fromValue(static_cast<QObject*>(m_hub.get()))},
+        {QStringLiteral("continueWatching"), QVariant::fromValue(static_cast<QObject*>(m_continue.get()))},
     });
     // The event loop runs while the types load: the request goes out, and answers that come
     // in meanwhile are taken in, so the window is made with its first tiles. The load below

@@ -18,6 +18,7 @@ class QQuickWindow;
 namespace velmor {
 
 class Clipboard;
+class ContinueWatching;
 class FavoritesService;
 class GamepadInput;
 class HostChannel;
@@ -57,6 +58,7 @@ public:
     void setBenchSwitches(const BenchSwitches& switches) { m_bench = switches; }
 
     HomeScreenState* home() const { return m_home.get(); }
+    ContinueWatching* continueWatching() const { return m_continue.get(); }
     TorrentEngine* engine() const { return m_engine.get(); }
     QQmlApplicationEngine* qmlEngine() const { return m_qml.get(); }
     UrlLauncher* launcher() const { return m_launcher.get(); }
@@ -110,6 +112,7 @@ private:
     AppServices m_services;
     std::unique_ptr<ServiceHub> m_hub;
     std::unique_ptr<HomeScreenState> m_home;
+    std::unique_ptr<ContinueWatching> m_continue;
     std::unique_ptr<VariantsScreenFactory> m_variants;
     std::unique_ptr<QQmlApplicationEngine> m_qml;
     std::unique_ptr<GamepadInput> m_gamepad;

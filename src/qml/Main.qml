@@ -14,6 +14,8 @@ ApplicationWindow {
     property VariantsScreenFactory variantsFactory: null
     // The app's services for the screens made here; null in tests that open none.
     property ServiceHub services: null
+    // The start page's "Продолжить просмотр"; null in tests that show none.
+    property ContinueWatching continueWatching: null
 
     title: "VELMOR"
     visible: true
@@ -58,6 +60,7 @@ ApplicationWindow {
             stack: pages
             variantsFactory: window.variantsFactory
             services: window.services
+            continueWatching: window.continueWatching
         }
     }
 

@@ -39,6 +39,13 @@ void ResumeStore::remove(const std::string& infoHash, int fileIndex)
     write(list);
 }
 
+void ResumeStore::removeRelease(const std::string& infoHash)
+{
+    ResumeList list = read();
+    list.removeRelease(infoHash);
+    write(list);
+}
+
 void ResumeStore::write(const ResumeList& list)
 {
     if (!m_store)

@@ -27,6 +27,7 @@ public:
     // Stores a position (stamped now); a finished one (>= 95 %) clears its entry.
     void save(ResumeEntry entry);
     void remove(const std::string& infoHash, int fileIndex);
+    void removeRelease(const std::string& infoHash);
 
 signals:
     void changed();

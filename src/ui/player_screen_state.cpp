@@ -34,11 +34,15 @@ QString clock(double seconds)
 PlayerScreenState::PlayerScreenState(PlayRequest request, ResumeStore* resume, MpvPlayer::Options output,
                                      QObject* parent)
     : QObject(parent), m_request(std::move(request)), m_resume(resume), m_player(new MpvPlayer(output, this)),
-      m_controls(new PlayerState(m_player, this))
+      m_controls(new PlayerState(m_player, this)), m_next(new NextEpisodeOffer(m_steady, this))
 {
     m_controls->setEpisodes(m_request.episodes);
     connect(m_controls, &PlayerState::leaveRequested, this, &PlayerScreenState::closeRequested);
-    connect(m_controls, &PlayerState::episodeChosen, this, &PlayerScreenState::episodeChosen);
+    connect(m_controls, &PlayerState::episodeChosen, this, &PlayerScreenState::chooseEpisode);
+    connect(m_next, &NextEpisodeOffer::accepted, this, [this] {
+        if (const int next = nextEpisodeIndex(); next >= 0)
+            chooseEpisode(next);
+    });
     connect(m_controls, &PlayerState::pauseToggled, this, [this](bool paused) {
         if (paused)
             savePosition();
@@ -52,8 +56,13 @@ PlayerScreenState::PlayerScreenState(PlayRequest request, ResumeStore* resume, M
             debugLog(QStringLiteral("[player] duration ") + clock(m_player->duration()));
     });
     connect(m_player, &MpvPlayer::atEndChanged, this, [this] {
-        if (m_player->atEnd())
-            savePosition();
+        if (!m_player->atEnd()) {
+            m_next->dismiss();
+            return;
+        }
+        savePosition();
+        if (const int next = nextEpisodeIndex(); next >= 0)
+            m_next->start(m_request.episodes[next].toMap().value(QStringLiteral("label")).toString());
     });
     connect(m_player, &MpvPlayer::failed, this, [this](const QString&, const QString& reason) {
         debugLog(QStringLiteral("[player] failed: ") + reason + QStringLiteral(" url=") + m_request.url.toString());
@@ -111,11 +120,39 @@ void PlayerScreenState::answer(bool resume)
     loadWhenReady();
 }
 
+int PlayerScreenState::nextEpisodeIndex() const
+{
+    const QVariantList& episodes = m_request.episodes;
+    for (int i = 0; i + 1 < int(episodes.size()); ++i) {
+        if (episodes[i].toMap().value(QStringLiteral("selected")).toBool())
+            return i + 1;
+    }
+    return -1;
+}
+
+void PlayerScreenState::chooseEpisode(int index)
+{
+    m_next->dismiss();
+    emit episodeChosen(index);
+    emit closeRequested();
+}
+
 bool PlayerScreenState::keyPressed(int qtKey, bool autoRepeat)
 {
     const auto key = remoteKey(qtKey);
     if (!key)
         return false;
+    // The offer of the next episode takes Select (now) and Back (stay); the rest goes on
+    // to the player, whose OSD still works at the end of the file.
+    if (m_next->open() && (*key == PlayerState::Key::Select || *key == PlayerState::Key::Back)) {
+        if (!autoRepeat) {
+            if (*key == PlayerState::Key::Select)
+                m_next->accept();
+            else
+                m_next->dismiss();
+        }
+        return true;
+    }
     if (!m_offer)
         return m_controls->press(*key, autoRepeat);
     switch (*key) {
@@ -190,6 +227,7 @@ void PlayerScreenState::dispose()
     if (m_loaded)
         debugLog(QStringLiteral("[player] left at ") + clock(m_player->position()));
     m_saveTimer.stop();
+    m_next->dismiss();
     m_player->stop();
     takeKeys(nullptr, false);
     deleteLater();

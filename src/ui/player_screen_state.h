@@ -15,6 +15,8 @@
 
 #include "player/mpv_player.h"
 #include "player/player_state.h"
+#include "ui/next_episode_offer.h"
+#include "ui/road_clock.h"
 
 namespace velmor {
 
@@ -53,6 +55,8 @@ class PlayerScreenState : public QObject {
     Q_PROPERTY(bool asking READ asking NOTIFY questionChanged)
     Q_PROPERTY(QString resumeText READ resumeText NOTIFY questionChanged)
     Q_PROPERTY(int questionIndex READ questionIndex NOTIFY questionChanged)
+    // At the end of an episode: the next one, taken when its countdown runs out.
+    Q_PROPERTY(velmor::NextEpisodeOffer* nextEpisode READ nextEpisode CONSTANT)
 
 public:
     static inline const QString fromStartText = QStringLiteral("Сначала");
@@ -72,6 +76,9 @@ public:
     bool asking() const { return m_offer.has_value(); }
     QString resumeText() const;
     int questionIndex() const { return m_questionIndex; }
+    NextEpisodeOffer* nextEpisode() const { return m_next; }
+    // Tests count the offer's seconds by hand; `clock` outlives this object.
+    void setClock(RoadClock& clock) { m_next->setClock(clock); }
 
     // The video item can take pictures: mpv opens the URL (after the question, if any).
     Q_INVOKABLE void start();
@@ -92,7 +99,9 @@ signals:
     void questionChanged();
     // Back: the view pops the screen.
     void closeRequested();
-    // An episode of the torrent was chosen: its position in the episodes.
+    // An episode of the torrent was chosen (in "Серии", or the next one offered at the end
+    // of an episode): its position in the episodes. The screen closes right after; whoever
+    // made it plays that episode.
     void episodeChosen(int index);
 
 protected:
@@ -101,12 +110,17 @@ protected:
 private:
     void answer(bool resume);
     void loadWhenReady();
+    // The episode after the one playing; -1 when it is the last (or there are none).
+    int nextEpisodeIndex() const;
+    void chooseEpisode(int index);
 
     PlayRequest m_request;
     ResumeStore* m_resume;
     MpvPlayer* m_player;
     PlayerState* m_controls;
     QTimer m_saveTimer;
+    SteadyRoadClock m_steady;
+    NextEpisodeOffer* m_next;
     QVariantList m_heldRanges;
     QPointer<QWindow> m_window;
     bool m_keysActive = false;

@@ -10,6 +10,7 @@
 #include "ui/dpad/navigation_root.h"
 #include "ui/app_services.h"
 #include "ui/content_model.h"
+#include "ui/continue_watching.h"
 #include "ui/favorites_screen_state.h"
 #include "ui/home_screen_state.h"
 #include "ui/listening_run.h"
@@ -24,6 +25,7 @@
 #include "player/mpv_video_item.h"
 #include "player/player_state.h"
 #include "ui/player_screen_state.h"
+#include "ui/next_episode_offer.h"
 
 namespace velmor {
 
@@ -58,6 +60,8 @@ void registerQmlTypes()
                                            QStringLiteral("owned by the app"));
     qmlRegisterUncreatableType<ContentModel>("Velmor.Native", 1, 0, "ContentModel",
                                              QStringLiteral("owned by the home screen"));
+    qmlRegisterUncreatableType<ContinueWatching>("Velmor.Native", 1, 0, "ContinueWatching",
+                                                 QStringLiteral("owned by the app"));
     qmlRegisterType<FavoritesScreenState>("Velmor.Native", 1, 0, "FavoritesScreenState");
     qmlRegisterUncreatableType<VariantsScreenState>("Velmor.Native", 1, 0, "VariantsScreenState",
                                                     QStringLiteral("made by VariantsScreenFactory"));
@@ -66,6 +70,8 @@ void registerQmlTypes()
                                           QStringLiteral("owned by the player screen's state"));
     qmlRegisterUncreatableType<PlayerState>("Velmor.Native", 1, 0, "PlayerState",
                                             QStringLiteral("owned by the player screen's state"));
+    qmlRegisterUncreatableType<NextEpisodeOffer>("Velmor.Native", 1, 0, "NextEpisodeOffer",
+                                                 QStringLiteral("owned by the player screen's state"));
     qmlRegisterUncreatableType<PlayerScreenState>("Velmor.Native", 1, 0, "PlayerScreenState",
                                                   QStringLiteral("made by the Watch action"));
     qmlRegisterUncreatableType<VariantsScreenFactory>("Velmor.Native", 1, 0, "VariantsScreenFactory",

@@ -184,6 +184,7 @@ QCoro::Task<std::optional<int>> VariantsScreenState::pickEpisode(QList<TorrentFi
         });
     }
     m_episodes = rows;
+    m_playlist = rows;
     update();
     const auto [chosen, fileIndex] = co_await qCoro(this, &VariantsScreenState::episodeChoiceEnded);
     if (!chosen)
@@ -279,6 +280,7 @@ QCoro::Task<> VariantsScreenState::watch(QString magnet)
     const QString label = AppActions::label(player);
     m_watchedFile = -1;
     m_watchedLabel.clear();
+    m_playlist.clear();
     const QString stored = readChoice(prefs::engine, QString());
     if (m_deps.network && choiceAsksTorrServer(stored)) {
         if (co_await watchByEngineChoice(stored, magnet, player, label))
@@ -426,7 +428,15 @@ bool VariantsScreenState::openPlayer(const QString& url, const QString& magnet)
 {
     if (!m_deps.builtinPlayer)
         return false;
-    PlayRequest request{QUrl(url, QUrl::StrictMode), title(), {}, std::nullopt};
+    QVariantList episodes;
+    for (const QVariant& row : std::as_const(m_playlist)) {
+        const QVariantMap episode = row.toMap();
+        episodes.append(QVariantMap{
+            {QStringLiteral("label"), episode.value(QStringLiteral("label"))},
+            {QStringLiteral("selected"), episode.value(QStringLiteral("fileIndex")).toInt() == m_watchedFile},
+        });
+    }
+    PlayRequest request{QUrl(url, QUrl::StrictMode), title(), episodes, std::nullopt};
     if (const auto hash = magnetInfoHash(magnet.toStdString()))
         request.resume = ResumeKey{*hash, m_watchedFile, m_watchedLabel.toStdString(), m_record.toJson()};
     // Without an OpenGL scene graph mpv has nowhere to draw: it plays the sound alone.
@@ -442,8 +452,34 @@ bool VariantsScreenState::openPlayer(const QString& url, const QString& magnet)
         new PlayerStreamFeed(*m_deps.engine, *m_builtin->streamId(), *player);
     // The view that pushes the player screen owns it from here; the script engine must not.
     QQmlEngine::setObjectOwnership(player.get(), QQmlEngine::CppOwnership);
+    connect(player.get(), &PlayerScreenState::episodeChosen, this, [this](int position) { playEpisode(position); });
     emit playerRequested(player.release());
     return true;
+}
+
+QCoro::Task<> VariantsScreenState::playEpisode(int position)
+{
+    Busy busy(*this);
+    if (!m_mounted || !m_builtin || !m_builtin->torrentId() || position < 0 || position >= m_playlist.size())
+        co_return;
+    const QVariantMap episode = m_playlist[position].toMap();
+    m_watchedFile = episode.value(QStringLiteral("fileIndex")).toInt();
+    m_watchedLabel = episode.value(QStringLiteral("label")).toString();
+    logLine("[watch] episode chosen in the player: ", m_watchedLabel);
+    const QString magnet = m_builtin->magnet().value_or(QString());
+    setPreparing(true);
+    QString url;
+    try {
+        url = co_await m_builtin->startAndWait(*m_builtin->torrentId(), m_watchedFile);
+    } catch (const std::exception& e) {
+        logLine("[watch] engine failed: ", QString::fromUtf8(e.what()));
+    }
+    if (!m_mounted)
+        co_return;
+    setPreparing(false);
+    // A stream that fails goes the way of any failed Watch: the magnet link to another app.
+    if (url.isEmpty() || !openPlayer(url, magnet))
+        co_await openStream(magnet, magnet, AppActions::builtinPlayer, AppActions::label(AppActions::builtinPlayer));
 }
 
 QCoro::Task<bool> VariantsScreenState::openExternal(QString url, QString appId, QString mimeType)

@@ -201,6 +201,9 @@ private:
     };
 
     QCoro::Task<> runWatch(QString magnet);
+    // Another episode of the torrent playing (its position in m_playlist): its stream, then
+    // a new player screen.
+    QCoro::Task<> playEpisode(int position);
     QCoro::Task<> runDownload(QString magnet);
     // Runs a road to its stream URL and hands that to the player, or the magnet link when
     // the road fails.
@@ -232,6 +235,9 @@ private:
     // What may leave the app: the magnet check, the streams, the launcher and clipboard.
     LinkHandoff m_handoff;
     QVariantList m_episodes;
+    // The torrent's episodes of the last Watch ({fileIndex, label}), in the dialog's order;
+    // empty for a single video.
+    QVariantList m_playlist;
     std::unique_ptr<BuiltinWatch> m_builtin;
 };
 

@@ -3,17 +3,21 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app_start.h"
 #include "host/velmor_app.h"
+#include "platform/preference_store.h"
 #include "services/favorites_service.h"
+#include "services/resume_store.h"
 #include "support/await_task.h"
 #include "support/desktop_handlers.h"
 #include "support/http_test_server.h"
 #include "support/wait_until.h"
+#include "ui/continue_watching.h"
 #include "ui/home_screen_state.h"
 
 using velmor::test::awaitTask;
@@ -264,6 +268,104 @@ TEST_F(MarkupTest, NoRequestLeavesForMarkupInAnyField)
 
     showControlAndWait();
     EXPECT_EQ(markupRequests(), std::vector<std::string>{});
+}
+
+// Two releases watched part-way, kept with their records: the start page begins with them.
+class ContinueRowTest : public PlayUiTest {
+protected:
+    void serve() override
+    {
+        serveCatalog(server);
+        velmor::PreferenceStore store(dir.filePath("prefs.ini"));
+        velmor::ResumeStore resume(&store);
+        for (int i : {7, 8}) {
+            const std::string title = "Watched " + std::to_string(i);
+            resume.save({std::string(40, char('0' + i)), -1, 600, 3000, 0, "",
+                         {{"title", title}, {"category", "Зарубежные фильмы"},
+                          {"variants", {{{"magnet", magnetOf(i, 1)}, {"size", "2 GB"}}}}}});
+        }
+    }
+
+    bool focusedIsGridTile() const { return focusedIsTile() && focusedName().isEmpty(); }
+    QString focusedTitle() const { return focused()->property("item").toMap().value("title").toString(); }
+    // By objectName through the visual tree: a view's header and delegates are not QObject children.
+    static QQuickItem* itemNamed(QQuickItem* under, const QString& name)
+    {
+        if (under->objectName() == name)
+            return under;
+        for (QQuickItem* child : under->childItems())
+            if (QQuickItem* found = itemNamed(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem* named(const QString& name) const { return itemNamed(window->contentItem(), name); }
+    QQuickItem* continueRow() const { return named("continueRow"); }
+};
+
+TEST_F(ContinueRowTest, TheRowOpensItsReleasesAndALongPressRemovesThem)
+{
+    // Right from the sidebar lands on the row's first tile: the release watched last.
+    ASSERT_TRUE(waitUntil([&] { return focused() && focused()->property("label").toString() == "Зарубежные фильмы"; }));
+    ASSERT_TRUE(waitUntil([&] { return continueRow() && continueRow()->isVisible(); }));
+    key(Qt::Key_Right);
+    ASSERT_EQ(focusedName(), "continueTile0");
+    EXPECT_EQ(focusedTitle(), "Watched 8");
+
+    // Select opens its variants screen from the stored record, without asking the service.
+    const auto requestsBefore = server.requests().size();
+    key(Qt::Key_Right);
+    ASSERT_EQ(focusedName(), "continueTile1");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return depth() == 2; }));
+    auto* variants = pages->property("currentItem").value<QQuickItem*>();
+    EXPECT_EQ(variants->property("screenState").value<QObject*>()->property("title").toString(), "Watched 7");
+    EXPECT_EQ(server.requests().size(), requestsBefore);
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return depth() == 1 && focusedName() == "continueTile1"; }));
+
+    // A long press takes the release out of the row and out of the stored positions.
+    ASSERT_NO_FATAL_FAILURE(hold([&] { return app->continueWatching()->rowCount() == 1; }));
+    velmor::PreferenceStore store(dir.filePath("prefs.ini"));
+    EXPECT_EQ(velmor::ResumeStore(&store).read().find(std::string(40, '7'), -1), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return focusedName() == "continueTile0"; })) << qPrintable(focusedName());
+    ASSERT_NO_FATAL_FAILURE(hold([&] { return app->continueWatching()->rowCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return !continueRow() || !continueRow()->isVisible(); }));
+    // The focus stays on the page, on what is nearest on screen.
+    EXPECT_TRUE(waitUntil([&] { return focused() && focused()->isVisible() && focused() != window->contentItem(); }))
+        << qPrintable(focusedName());
+}
+
+TEST_F(ContinueRowTest, ArrowsGoWhereTheyShouldFromTheRowAtEachWindowSize)
+{
+    ASSERT_TRUE(waitUntil([&] { return continueRow() && continueRow()->isVisible(); }));
+    const QSize sizes[] = {{1920, 1080}, {1280, 720}, {400, 800}};
+    for (const QSize& size : sizes) {
+        const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        window->resize(size);
+        ASSERT_TRUE(waitUntil([&] {
+            auto* tile = named("continueTile1");
+            return tile && tile->isVisible() && std::abs(window->width() - size.width()) < 1;
+        })) << name;
+        QPointer<QQuickItem> first = named("continueTile0");
+        ASSERT_NE(first, nullptr) << name;
+        first->forceActiveFocus();
+        // Along the row and back.
+        key(Qt::Key_Right);
+        EXPECT_EQ(focusedName(), "continueTile1") << name;
+        key(Qt::Key_Left);
+        EXPECT_EQ(focusedName(), "continueTile0") << name;
+        // Down into the first section's tiles, and Up back to the row.
+        key(Qt::Key_Down);
+        EXPECT_TRUE(focusedIsGridTile()) << name << " " << qPrintable(focusedName());
+        key(Qt::Key_Up);
+        EXPECT_EQ(focusedName(), "continueTile0") << name;
+        // Left goes to the sidebar beside the content, where there is one.
+        key(Qt::Key_Left);
+        if (size.width() >= 800)
+            EXPECT_TRUE(focused()->property("label").isValid()) << name << " " << qPrintable(focusedName());
+        else
+            EXPECT_EQ(focusedName(), "continueTile0") << name;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/preference_store.h"
 #include "player/demo_clip.h"
 #include "services/resume_store.h"
+#include "support/manual_clock.h"
 #include "support/scripted_engine.h"
 #include "support/wait_until.h"
 #include "ui/player_screen_state.h"
@@ -36,9 +37,9 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    PlayerScreenState& open()
+    PlayerScreenState& open(QVariantList episodes = {})
     {
-        PlayRequest request{QUrl::fromLocalFile(clip), QStringLiteral("Жизнь"), {},
+        PlayRequest request{QUrl::fromLocalFile(clip), QStringLiteral("Жизнь"), std::move(episodes),
                             ResumeKey{hash, 2, "Файл 1", {{"title", "Жизнь"}}}};
         state = new PlayerScreenState(std::move(request), resume.get(), {.video = false, .audio = false});
         state->player()->setPaused(true);
@@ -200,6 +201,65 @@ TEST_F(PlayerScreenStateTest, TheEnginesStreamDrawsItsHeldPartsAndABrokenStreamS
     QSignalSpy closing(&screen, &PlayerScreenState::closeRequested);
     screen.keyPressed(Qt::Key_Return, false);
     EXPECT_EQ(closing.count(), 1);
+}
+
+QVariantList episodes(int count, int playing)
+{
+    QVariantList list;
+    for (int i = 0; i < count; ++i)
+        list.append(QVariantMap{{"label", QStringLiteral("Серия %1").arg(i + 1)}, {"selected", i == playing}});
+    return list;
+}
+
+TEST_F(PlayerScreenStateTest, TheEndOfAnEpisodeOffersTheNextOne)
+{
+    struct Case {
+        const char* name;
+        QVariantList episodes;
+        bool offered;
+        std::function<void(PlayerScreenState&, test::ManualClock&)> answer;
+        int chosen;   // -1: none, and the player stays
+    };
+    const Case cases[] = {
+        {"the countdown runs out", episodes(3, 0), true, [](auto&, auto& clock) { clock.advance(std::chrono::seconds(10)); }, 1},
+        {"Select plays it now", episodes(3, 1), true, [](auto& s, auto&) { s.keyPressed(Qt::Key_Return, false); }, 2},
+        {"Back stays", episodes(3, 0), true, [](auto& s, auto& clock) {
+             s.keyPressed(Qt::Key_Escape, false);
+             clock.advance(std::chrono::seconds(30));
+         }, -1},
+        {"the last episode", episodes(2, 1), false, [](auto&, auto& clock) { clock.advance(std::chrono::seconds(30)); }, -1},
+        {"a single file", {}, false, [](auto&, auto& clock) { clock.advance(std::chrono::seconds(30)); }, -1},
+    };
+    for (const Case& c : cases) {
+        test::ManualClock clock;
+        PlayerScreenState& screen = open(c.episodes);
+        screen.setClock(clock);
+        QSignalSpy chosen(&screen, &PlayerScreenState::episodeChosen);
+        QSignalSpy closing(&screen, &PlayerScreenState::closeRequested);
+        screen.start();
+        ASSERT_TRUE(loadedAt(0)) << c.name;
+        screen.player()->seekTo(149);
+        screen.player()->setPaused(false);
+        ASSERT_TRUE(waitUntil([&] { return screen.player()->atEnd(); }, bound)) << c.name;
+        EXPECT_EQ(screen.nextEpisode()->open(), c.offered) << c.name;
+        if (c.offered) {
+            EXPECT_EQ(screen.nextEpisode()->text(), QStringLiteral("Следующая серия через 10 с")) << c.name;
+            EXPECT_EQ(screen.nextEpisode()->episode(), c.episodes[c.chosen >= 0 ? c.chosen : 1].toMap()["label"]) << c.name;
+        }
+        c.answer(screen, clock);
+        EXPECT_FALSE(screen.nextEpisode()->open()) << c.name;
+        if (c.chosen >= 0) {
+            ASSERT_EQ(chosen.size(), 1) << c.name;
+            EXPECT_EQ(chosen.at(0).at(0).toInt(), c.chosen) << c.name;
+            EXPECT_EQ(closing.size(), 1) << c.name;
+        } else {
+            EXPECT_EQ(chosen.size(), 0) << c.name;
+            EXPECT_EQ(closing.size(), 0) << c.name;
+        }
+        screen.dispose();
+        state = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

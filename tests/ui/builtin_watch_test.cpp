@@ -14,6 +14,7 @@
 #include "support/qt_print.h"
 #include "support/scripted_engine.h"
 #include "support/wait_until.h"
+#include "ui/player_screen_state.h"
 #include "ui/variants_screen_state.h"
 
 namespace velmor::test {
@@ -89,6 +90,7 @@ public:
         deps.engine = m_engine.get();
         deps.launcher = &m_launcher;
         deps.clock = &m_clock;
+        deps.builtinPlayer = m_builtinPlayer;
         // Only the test's clock moves the road on; the feeder and the monitor never tick.
         deps.timings.metadataPoll = 1ms;
         deps.timings.feeder = 1h;
@@ -126,6 +128,7 @@ public:
     RecordingLauncher m_launcher;
     QPointer<VariantsScreenState> m_state;
     bool m_everPreparing = false;
+    bool m_builtinPlayer = false;
 };
 
 // One step of a stream wait: the clock moves on, then a stream snapshot comes (unless none).
@@ -259,6 +262,52 @@ TEST_F(BuiltinWatchTest, TheScreenClosingWhileTheStreamIsAwaitedEndsQuietlyAtThe
     EXPECT_TRUE(log.linesStartingWith(QStringLiteral("[watch]")).isEmpty());
     // The torrent and its stream stay in the engine.
     EXPECT_EQ(m_engine->calls, (QStringList{"addLink " + magnet, "streamFile 0 -1"}));
+}
+
+TEST_F(BuiltinWatchTest, AnEpisodeChosenInThePlayerStreamsItsFileInANewPlayer)
+{
+    m_builtinPlayer = true;
+    freshScreen();
+    m_engine->files = {{0, QStringLiteral("Show.S01E01.mkv"), 1 << 20, true},
+                       {1, QStringLiteral("Show.S01E02.mkv"), 1 << 20, true},
+                       {2, QStringLiteral("Show.S01E03.mkv"), 1 << 20, true}};
+    std::vector<QPointer<PlayerScreenState>> players;
+    QObject::connect(m_state, &VariantsScreenState::playerRequested, m_state,
+                     [&](PlayerScreenState* player) { players.emplace_back(player); });
+    const auto selectedOf = [](const PlayerScreenState& player) {
+        QList<bool> selected;
+        for (const QVariant& episode : player.request().episodes)
+            selected << episode.toMap().value("selected").toBool();
+        return selected;
+    };
+
+    QCoro::Task<> watching = m_state->watch(magnet);
+    m_engine->feedTorrent(torrentWithMetadata(2, 3));
+    ASSERT_TRUE(waitUntil([&] { return m_state->episodes().size() == 3; }));
+    m_state->chooseEpisode(0);
+    ASSERT_TRUE(waitUntil([&] { return m_engine->lastStream().has_value(); }));
+    const int first = *m_engine->lastStream();
+    m_engine->feedStream(streamIn(first, StreamState::Ready, 0.75));
+    awaitTask(std::move(watching));
+    ASSERT_EQ(players.size(), 1u);
+    EXPECT_EQ(selectedOf(*players[0]), (QList<bool>{true, false, false}));
+    EXPECT_EQ(players[0]->request().resume->fileIndex, 0);
+
+    // The next episode, as the player's offer or its "Серии" list chooses it.
+    emit players[0]->episodeChosen(1);
+    ASSERT_TRUE(waitUntil([&] { return m_engine->lastStream().value_or(first) != first; }));
+    EXPECT_TRUE(m_state->preparing());
+    m_engine->feedStream(streamIn(*m_engine->lastStream(), StreamState::Ready, 0.75));
+    ASSERT_TRUE(waitUntil([&] { return players.size() == 2; }));
+    EXPECT_FALSE(m_state->preparing());
+    EXPECT_EQ(selectedOf(*players[1]), (QList<bool>{false, true, false}));
+    EXPECT_EQ(players[1]->request().resume->fileIndex, 1);
+    EXPECT_EQ(players[1]->request().resume->label, players[0]->request().episodes[1].toMap()["label"].toString().toStdString());
+    EXPECT_EQ(m_engine->calls, (QStringList{"addLink " + magnet, "streamFile 0 0", QStringLiteral("endStream %1").arg(first),
+                                            "streamFile 0 1"}));
+    for (auto& player : players)
+        if (player)
+            player->dispose();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include "quick_fixture.h"
 #include "ui/variants_screen_state.h"
 
@@ -150,4 +152,30 @@ TEST_F(VariantsUi, NarrowDescriptionLinkOpensTheDialog)
     // The close button has the focus; select closes the dialog.
     key(Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogText->isVisible(); }, 3000));
+}
+
+TEST_F(QuickFixture, BackFromThePlayerLandsOnWatch)
+{
+    load("VariantsStackPage.qml");
+    // The screen disposes of its state when it goes.
+    QPointer<VariantsScreenState> state = new VariantsScreenState(record(2, 7, "1 GB", "x"), velmor::VariantsDeps{});
+    root()->setProperty("screenState", QVariant::fromValue<QObject*>(state.data()));
+    QMetaObject::invokeMethod(root(), "openVariants");
+    const auto focusedName = [&] { return focused() ? focused()->objectName() : QString(); };
+    for (int i = 0; i < 8 && focusedName() != "watchButton"; ++i)
+        key(Qt::Key_Down);
+    ASSERT_EQ(focusedName(), "watchButton");
+
+    // Watch: the overlay hides the buttons while the stream is prepared, then the player opens.
+    state->setPreparing(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedName() != "watchButton"; }, 3000));
+    state->setPreparing(false);
+    emit state->playerRequested(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root()->property("depth").toInt() == 2; }, 3000));
+
+    QMetaObject::invokeMethod(root(), "back");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focusedName() == "watchButton"; }, 3000)) << qPrintable(focusedName());
+
+    QMetaObject::invokeMethod(root(), "closeAll");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.isNull(); }, 3000));
 }

@@ -15,8 +15,12 @@ Item {
     FocusGroup.enterSidewaysAtFirstShown: true
 
     required property HomeScreenState home
+    // "Продолжить просмотр" over the start page; null for none.
+    property ContinueWatching continueWatching: null
     signal openRequested(int record)
     signal favoriteRequested(int record)
+    // A tile of "Продолжить просмотр": the record it was watched from.
+    signal continueRequested(string recordJson)
 
     // The first record whose row shows at the top of the list; -1 when none.
     function firstShownRecord() {
@@ -133,6 +137,23 @@ Item {
         cacheBuffer: 0
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
+
+        header: Loader {
+            width: sections.width - 30
+            active: !!area.continueWatching && area.continueWatching.shown
+            // The row arrives over a page already shown (the load ended first): a reader at
+            // the top of the sections sees it, one further down stays where he is.
+            onLoaded: Qt.callLater(() => {
+                if (sections.indexAt(1, sections.contentY + sections.topMargin + 1) <= 0)
+                    sections.positionViewAtBeginning()
+            })
+            sourceComponent: ContinueRow {
+                objectName: "continueRow"
+                model: area.continueWatching
+                columns: area.continueWatching.columns
+                onOpenRequested: recordJson => area.continueRequested(recordJson)
+            }
+        }
 
         // Emitted on this thread once a frame is polished, before it is synchronised and
         // drawn: the rows beyond the viewport are made right after, while it is drawn.

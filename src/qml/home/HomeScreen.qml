@@ -13,6 +13,7 @@ NavigationRoot {
     required property StackView stack
     property VariantsScreenFactory variantsFactory: null
     property ServiceHub services: null
+    property ContinueWatching continueWatching: null
 
     readonly property real windowWidth: Window.window ? Window.window.width : width
     readonly property real windowHeight: Window.window ? Window.window.height : height
@@ -126,6 +127,8 @@ NavigationRoot {
         id: wideLayout
         WideLayout {
             home: screen.home
+            continueWatching: screen.continueWatching
+            onContinueRequested: recordJson => screen.openVariants(recordJson)
             showHeader: screen.windowHeight >= 450
             sidebarFocus: screenFocus
             onOpenRequested: record => screen.openDetails(record)
@@ -141,6 +144,8 @@ NavigationRoot {
         id: portraitLayout
         PortraitLayout {
             home: screen.home
+            continueWatching: screen.continueWatching
+            onContinueRequested: recordJson => screen.openVariants(recordJson)
             onOpenRequested: record => screen.openDetails(record)
             onFavoriteRequested: record => screen.home.toggleFav(record)
             onFavoritesRequested: screen.openFavorites()

@@ -10,9 +10,11 @@ Item {
     id: portrait
 
     required property HomeScreenState home
+    property ContinueWatching continueWatching: null
     readonly property ContentArea content: contentArea
     signal openRequested(int record)
     signal favoriteRequested(int record)
+    signal continueRequested(string recordJson)
     signal favoritesRequested()
     signal voiceRequested()
     signal searchRequested()
@@ -111,6 +113,8 @@ Item {
             Layout.fillHeight: true
             onOpenRequested: record => portrait.openRequested(record)
             onFavoriteRequested: record => portrait.favoriteRequested(record)
+            continueWatching: portrait.continueWatching
+            onContinueRequested: recordJson => portrait.continueRequested(recordJson)
         }
     }
 

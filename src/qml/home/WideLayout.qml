@@ -10,11 +10,13 @@ Item {
     objectName: "wideLayout"
 
     required property HomeScreenState home
+    property ContinueWatching continueWatching: null
     property bool showHeader: true
     property FocusHandle sidebarFocus
     readonly property ContentArea content: contentArea
     signal openRequested(int record)
     signal favoriteRequested(int record)
+    signal continueRequested(string recordJson)
     signal favoritesRequested()
     signal voiceRequested()
     signal searchRequested()
@@ -85,6 +87,8 @@ Item {
                 Layout.fillHeight: true
                 onOpenRequested: record => wide.openRequested(record)
                 onFavoriteRequested: record => wide.favoriteRequested(record)
+            continueWatching: wide.continueWatching
+            onContinueRequested: recordJson => wide.continueRequested(recordJson)
             }
         }
     }

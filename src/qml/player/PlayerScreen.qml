@@ -106,6 +106,15 @@ NavigationRoot {
         controls: page.controls
     }
 
+    NextEpisodeBanner {
+        objectName: "nextEpisode"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 48
+        visible: page.screenState.nextEpisode.open && page.controls.errorText === ""
+        offer: page.screenState.nextEpisode
+    }
+
     ResumeQuestion {
         objectName: "resumeQuestion"
         anchors.fill: parent

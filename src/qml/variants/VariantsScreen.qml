@@ -15,6 +15,19 @@ NavigationRoot {
     readonly property bool preparing: screenState.preparing
 
     onBackRequested: closeRequested()
+    // Back from the player lands on Watch, which opened it: while the stream was prepared
+    // the overlay hid Watch, and the focus had gone to the back arrow.
+    property bool playerOpened: false
+    Connections {
+        target: page.screenState
+        function onPlayerRequested() { page.playerOpened = true }
+    }
+    StackView.onActivated: {
+        if (!playerOpened)
+            return
+        playerOpened = false
+        Qt.callLater(() => watchButton.forceActiveFocus())
+    }
     StackView.onRemoved: screenState.dispose()
 
     function showDescriptionDialog(text) {
@@ -139,6 +152,7 @@ NavigationRoot {
             width: buttons.half
             height: parent.height
             ActionButton {
+                id: watchButton
                 objectName: "watchButton"
                 width: buttons.buttonWidth
                 height: 50
