@@ -306,7 +306,10 @@ TEST_F(ContinueRowTest, TheRowOpensItsReleasesAndALongPressRemovesThem)
 {
     // Right from the sidebar lands on the row's first tile: the release watched last.
     ASSERT_TRUE(waitUntil([&] { return focused() && focused()->property("label").toString() == "Зарубежные фильмы"; }));
-    ASSERT_TRUE(waitUntil([&] { return continueRow() && continueRow()->isVisible(); }));
+    // The row comes once the first page is shown; the list then shows it from its top.
+    ASSERT_TRUE(waitUntil([&] {
+        return continueRow() && continueRow()->isVisible() && continueRow()->mapToScene({0, 0}).y() > 0;
+    }));
     key(Qt::Key_Right);
     ASSERT_EQ(focusedName(), "continueTile0");
     EXPECT_EQ(focusedTitle(), "Watched 8");
@@ -359,10 +362,11 @@ TEST_F(ContinueRowTest, ArrowsGoWhereTheyShouldFromTheRowAtEachWindowSize)
         EXPECT_TRUE(focusedIsGridTile()) << name << " " << qPrintable(focusedName());
         key(Qt::Key_Up);
         EXPECT_EQ(focusedName(), "continueTile0") << name;
-        // Left goes to the sidebar beside the content, where there is one.
+        // Left goes to the column beside the content (its buttons or entries), where there is one.
+        const double rowLeft = named("continueTile0")->mapToScene({0, 0}).x();
         key(Qt::Key_Left);
         if (size.width() >= 800)
-            EXPECT_TRUE(focused()->property("label").isValid()) << name << " " << qPrintable(focusedName());
+            EXPECT_LT(focused()->mapToScene({0, 0}).x(), rowLeft) << name << " " << qPrintable(focusedName());
         else
             EXPECT_EQ(focusedName(), "continueTile0") << name;
     }

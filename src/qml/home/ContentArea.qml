@@ -140,10 +140,12 @@ Item {
 
         header: Loader {
             width: sections.width - 30
+            // An unloaded Loader keeps its last size: the row's place must go with it.
+            height: item ? item.implicitHeight : 0
             active: !!area.continueWatching && area.continueWatching.shown
-            // The row arrives over a page already shown (the load ended first): a reader at
-            // the top of the sections sees it, one further down stays where he is.
-            onLoaded: Qt.callLater(() => {
+            // The row comes or goes over a page already shown (the load ended first): a reader
+            // at the top of the sections sees the top, one further down stays where he is.
+            onHeightChanged: Qt.callLater(() => {
                 if (sections.indexAt(1, sections.contentY + sections.topMargin + 1) <= 0)
                     sections.positionViewAtBeginning()
             })
