@@ -48,6 +48,10 @@ BuiltinWatch::BuiltinWatch(TorrentEngine& engine, WatchOverlay& overlay, RoadTim
     , m_timings(timings)
     , m_clock(clock ? *clock : m_steady)
 {
+    connect(&m_engine, &TorrentEngine::streamFeed, this, [this](const QMap<int, StreamSnapshot>& streams) {
+        if (m_streamId && streams.contains(*m_streamId))
+            m_latestStream = streams.value(*m_streamId);
+    });
 }
 
 BuiltinWatch::~BuiltinWatch() = default;
@@ -148,6 +152,7 @@ QCoro::Task<QString> BuiltinWatch::startAndWait(int torrentId, int fileIndex)
     const StreamSnapshot snapshot = m_engine.streamFile(torrentId, fileIndex, preloadBytes);
     const int streamId = snapshot.id;
     m_streamId = streamId;
+    m_latestStream = snapshot;
 
     StreamFeeder feeder(QUrl(snapshot.url), {m_timings.feeder, m_timings.feederConnect, m_timings.feederResponse});
     feeder.start();

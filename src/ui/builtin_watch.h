@@ -54,6 +54,9 @@ public:
     std::optional<int> torrentId() const { return m_torrentId; }
     std::optional<int> streamId() const { return m_streamId; }
     std::optional<QString> magnet() const { return m_magnet; }
+    // The latest snapshot of the stream this road holds: the engine's feed speaks only on a
+    // change, so whoever joins later (the player screen) starts from it.
+    std::optional<StreamSnapshot> latestStream() const { return m_latestStream; }
     const RoadTimings& timings() const { return m_timings; }
 
 private:
@@ -65,6 +68,7 @@ private:
 
     std::optional<int> m_torrentId;
     std::optional<int> m_streamId;
+    std::optional<StreamSnapshot> m_latestStream;
     std::optional<QString> m_magnet;
     std::unique_ptr<QTimer> m_monitor;
 };

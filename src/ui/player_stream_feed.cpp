@@ -5,10 +5,11 @@
 
 namespace velmor {
 
-PlayerStreamFeed::PlayerStreamFeed(TorrentEngine& engine, int streamId, PlayerScreenState& screen)
-    : QObject(&screen), m_streamId(streamId), m_screen(screen)
+PlayerStreamFeed::PlayerStreamFeed(TorrentEngine& engine, const StreamSnapshot& latest, PlayerScreenState& screen)
+    : QObject(&screen), m_streamId(latest.id), m_screen(screen)
 {
     connect(&engine, &TorrentEngine::streamFeed, this, &PlayerStreamFeed::take);
+    show(latest);
 }
 
 QVariantList PlayerStreamFeed::barRanges(const QList<HeldRange>& held, qint64 fileSize)
@@ -25,13 +26,17 @@ QVariantList PlayerStreamFeed::barRanges(const QList<HeldRange>& held, qint64 fi
 void PlayerStreamFeed::take(const QMap<int, StreamSnapshot>& streams)
 {
     const auto it = streams.constFind(m_streamId);
-    if (it == streams.constEnd())
-        return;
-    m_screen.setHeldRanges(barRanges(it->heldRanges, it->fileSize));
+    if (it != streams.constEnd())
+        show(*it);
+}
+
+void PlayerStreamFeed::show(const StreamSnapshot& stream)
+{
+    m_screen.setHeldRanges(barRanges(stream.heldRanges, stream.fileSize));
     // mpv may still play what it has read ahead; the viewer hears why it stops now.
-    if (it->state == StreamState::Error && !m_failed) {
+    if (stream.state == StreamState::Error && !m_failed) {
         m_failed = true;
-        debugLog(QStringLiteral("[player] the engine's stream failed: ") + it->url);
+        debugLog(QStringLiteral("[player] the engine's stream failed: ") + stream.url);
         m_screen.controls()->setError(streamFailedText);
     }
 }

@@ -19,13 +19,15 @@ public:
     static inline const QString streamFailedText =
         QStringLiteral("Поток прервался: торрент-движок сообщил об ошибке.");
 
-    PlayerStreamFeed(TorrentEngine& engine, int streamId, PlayerScreenState& screen);
+    // `latest`: the stream's snapshot so far, since the feed speaks only on a change.
+    PlayerStreamFeed(TorrentEngine& engine, const StreamSnapshot& latest, PlayerScreenState& screen);
 
     // The held parts as the bar draws them: [{from, to}] fractions of the file's size.
     static QVariantList barRanges(const QList<HeldRange>& held, qint64 fileSize);
 
 private:
     void take(const QMap<int, StreamSnapshot>& streams);
+    void show(const StreamSnapshot& stream);
 
     const int m_streamId;
     PlayerScreenState& m_screen;

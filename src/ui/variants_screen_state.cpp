@@ -448,8 +448,8 @@ bool VariantsScreenState::openPlayer(const QString& url, const QString& magnet)
         return false;
     }
     debugLog(QStringLiteral("[watch] playing in the built-in player: ") + url);
-    if (m_builtin && m_builtin->streamId() && LinkHandoff::isLocalStream(QUrl(url, QUrl::StrictMode)))
-        new PlayerStreamFeed(*m_deps.engine, *m_builtin->streamId(), *player);
+    if (m_builtin && m_builtin->latestStream() && LinkHandoff::isLocalStream(QUrl(url, QUrl::StrictMode)))
+        new PlayerStreamFeed(*m_deps.engine, *m_builtin->latestStream(), *player);
     // The view that pushes the player screen owns it from here; the script engine must not.
     QQmlEngine::setObjectOwnership(player.get(), QQmlEngine::CppOwnership);
     connect(player.get(), &PlayerScreenState::episodeChosen, this, [this](int position) { playEpisode(position); });

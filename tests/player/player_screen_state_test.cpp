@@ -175,13 +175,16 @@ TEST_F(PlayerScreenStateTest, TheEnginesStreamDrawsItsHeldPartsAndABrokenStreamS
     const int other = engine.streamFile(0, 0, 0).id;
     const int played = engine.streamFile(0, 1, 0).id;
     PlayerScreenState& screen = open();
-    new PlayerStreamFeed(engine, played, screen);
     const auto range = [](double from, double to) { return QVariant(QVariantMap{{"from", from}, {"to", to}}); };
-
+    // The feed speaks only on a change: the screen starts from the snapshot so far.
     StreamSnapshot stream;
     stream.id = played;
     stream.state = StreamState::Ready;
     stream.fileSize = 1000;
+    stream.heldRanges = {{0, 100}};
+    new PlayerStreamFeed(engine, stream, screen);
+    EXPECT_EQ(screen.heldRanges(), (QVariantList{range(0, 0.1)}));
+
     stream.heldRanges = {{0, 250}, {500, 1000}};
     engine.feedStream(stream);
     EXPECT_EQ(screen.heldRanges(), (QVariantList{range(0, 0.25), range(0.5, 1)}));

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include "seeder/loopback_seeder.h"
 #include "support/await_task.h"
 #include "support/log_capture.h"
+#include "ui/player_screen_state.h"
 #include "ui/variants_screen_state.h"
 
 namespace velmor::test {
@@ -97,9 +99,10 @@ protected:
         m_timings.limit = 20s;
     }
 
-    VariantsScreenState* makeState(const std::string& title = "Шоу")
+    VariantsScreenState* makeState(const std::string& title = "Шоу", bool builtinPlayer = false)
     {
         VariantsDeps deps;
+        deps.builtinPlayer = builtinPlayer;
         deps.store = m_store.get();
         deps.engine = &m_engine;
         deps.launcher = &m_launcher;
@@ -379,6 +382,24 @@ TEST_F(BuiltinRoadTest, WatchHandsTheStreamUrlToTheLauncherAndTheTorrentStays)
     // The player reads the whole file from the start while the engine keeps the stream.
     EXPECT_TRUE(fetch(m_launcher.opened[0]).body == release.data("movie.mkv").toStdString());
     EXPECT_TRUE(m_torrents.contains(torrentId));
+}
+
+TEST_F(BuiltinRoadTest, TheInAppPlayerShowsWhichPartsOfTheStreamTheEngineHolds)
+{
+    LocalRelease release({}, {{"movie.mkv", 2 << 20}});
+    VariantsScreenState* state = makeState("Шоу", true);
+    std::unique_ptr<PlayerScreenState> player;
+    QObject::connect(state, &VariantsScreenState::playerRequested, state,
+                     [&](PlayerScreenState* shown) { player.reset(shown); });
+    awaitTask(state->watch(release.magnet()), 30s);
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(m_launcher.opened.isEmpty());
+    // The whole file arrives from the loopback swarm: the bar ends with one range over all of it.
+    const QVariantList whole{QVariantMap{{"from", 0.0}, {"to", 1.0}}};
+    EXPECT_TRUE(test::waitUntil([&] { return player->heldRanges() == whole; }))
+        << QJsonDocument::fromVariant(player->heldRanges()).toJson().toStdString();
+    player->dispose();
+    player.release();   // dispose() deletes it
 }
 
 TEST_F(BuiltinRoadTest, LeavingDuringTheMetadataWaitEndsQuietlyAndKeepsTheTorrent)
