@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 targets=(core_tests catalog_tests catalog_sources_tests catalog_store_tests services_tests platform_tests engine_tests ui_state_tests variants_tests
          builtin_road_tests)
+# ccache caches the compiles that use a precompiled header only when told that the
+# header's defines and time stamps may be trusted (the tests precompile gtest and Qt).
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 # -O1 without debug information keeps the build short; the reports still name functions and lines.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
   -DVELMOR_SANITIZE=ON -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
